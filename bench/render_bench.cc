@@ -1,0 +1,94 @@
+// The menu's cost on the wire: bytes and time for a full paint, and for moving the highlight.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+
+#include "console/renderer.h"
+#include "console/text_screen.h"
+#include "menu/menu_screen.h"
+
+namespace {
+
+// Renders every change, as the terminal screen does, and counts the bytes it would write.
+class CountingOutput : public console::ScreenOutput {
+ public:
+  explicit CountingOutput(console::ColourDepth depth)
+      : renderer_(console::TerminalProfile{depth, console::GlyphSet::kUtf8, false}, console::Utf8Glyphs()) {
+    renderer_.Resize(25, 80);
+  }
+  void ShowCells(const console::Grid& cells) override {
+    const std::string bytes = renderer_.Draw(cells);
+    bytes_ += bytes.size();
+    writes_ += bytes.empty() ? 0 : 1;
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  void ShowCursor(console::CursorPosition) override {}
+  void HideCursor() override {}
+  std::optional<console::CursorPosition> ReadCursor() override { return console::CursorPosition{1, 1}; }
+  void Invalidate() { renderer_.Invalidate(); }
+
+  std::size_t bytes_ = 0;
+  std::size_t writes_ = 0;
+
+ private:
+  console::Renderer renderer_;
+};
+
+class ScriptedKeys : public menu::KeySource {
+ public:
+  std::deque<console::KeyString> keys;
+  console::KeyString PollKey() override {
+    if (keys.empty()) return {};
+    console::KeyString key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  void WaitForKey() override {}
+};
+
+// A paint onto a terminal that shows something else (after a command): every cell is sent.
+void BM_FullPaint(benchmark::State& state) {
+  CountingOutput output(static_cast<console::ColourDepth>(state.range(0)));
+  console::TextScreen screen(output);
+  for (auto _ : state) {
+    output.Invalidate();
+    output.bytes_ = 0;
+    output.writes_ = 0;
+    menu::PaintMenu(screen);
+  }
+  state.counters["bytes"] = static_cast<double>(output.bytes_);
+  state.counters["writes"] = static_cast<double>(output.writes_);
+}
+BENCHMARK(BM_FullPaint)->Arg(0)->Arg(1)->Arg(2)->ArgName("depth");
+
+// A repaint over the menu itself (the terminal already shows it): only the differences go out.
+void BM_RepaintOverMenu(benchmark::State& state) {
+  CountingOutput output(console::ColourDepth::kAnsi16);
+  console::TextScreen screen(output);
+  menu::PaintMenu(screen);
+  for (auto _ : state) {
+    output.bytes_ = 0;
+    menu::PaintMenu(screen);
+  }
+  state.counters["bytes"] = static_cast<double>(output.bytes_);
+}
+BENCHMARK(BM_RepaintOverMenu);
+
+// From the Down key to the redrawn highlight, model and renderer included.
+void BM_DownKey(benchmark::State& state) {
+  CountingOutput output(console::ColourDepth::kAnsi16);
+  console::TextScreen screen(output);
+  menu::MenuBox box = menu::PaintMenu(screen);
+  ScriptedKeys keys;
+  for (auto _ : state) {
+    output.bytes_ = 0;
+    keys.keys = {console::KeyString("\0\x50", 2), console::KeyString("\r")};
+    menu::SelectEntry(screen, box, keys);
+  }
+  state.counters["bytes"] = static_cast<double>(output.bytes_);
+}
+BENCHMARK(BM_DownKey);
+
+}  // namespace
+
+BENCHMARK_MAIN();

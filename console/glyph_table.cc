@@ -1,0 +1,66 @@
+// Glyph tables: UTF-8 for terminals that have it, ASCII look-alikes for the rest.
+#include "console/glyph_table.h"
+
+#include <string_view>
+
+#include "console/cp437.h"
+
+namespace console {
+
+namespace {
+
+// Look-alikes by code: the PC symbols of codes 0-31 and the upper half; 32-126 stand for themselves.
+constexpr std::string_view kLowStandIns = " oo****.ooomfdd*><|!PS_|^v><L-^v";
+constexpr std::string_view kHighStandIns =
+    "CueaaaaceeeiiiAA"  // 128-143
+    "EaAooouuyOUcLYPf"  // 144-159
+    "aiounNao?--//!<>"  // 160-175
+    "###|++++++|+++++"  // 176-191: shades, then box lines
+    "++++-++++++++-++"  // 192-207
+    "+++++++++++#####"  // 208-223: box lines, then blocks
+    "asGpSsutFOOd8fen"  // 224-239
+    "=+><()/~o..vn2# "; // 240-255
+static_assert(kLowStandIns.size() == 32 && kHighStandIns.size() == 128);
+
+}  // namespace
+
+std::string EncodeUtf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+char AsciiStandIn(uint8_t code) {
+  if (code < 32) return kLowStandIns[code];
+  if (code == 127) return '^';
+  if (code < 128) return static_cast<char>(code);
+  return kHighStandIns[code - 128];
+}
+
+GlyphTable Utf8Glyphs() {
+  GlyphTable table;
+  for (int code = 0; code < 256; ++code) table[code] = EncodeUtf8(kCp437ToUnicode[code]);
+  return table;
+}
+
+GlyphTable AsciiGlyphs() {
+  GlyphTable table;
+  for (int code = 0; code < 256; ++code) table[code] = std::string(1, AsciiStandIn(static_cast<uint8_t>(code)));
+  return table;
+}
+
+}  // namespace console

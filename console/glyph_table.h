@@ -1,0 +1,21 @@
+// The bytes that draw each code page 437 code on the terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace console {
+
+using GlyphTable = std::array<std::string, 256>;
+
+// Every code as its code page 437 glyph in UTF-8.
+GlyphTable Utf8Glyphs();
+// Plain ASCII look-alikes, for terminals whose charset has no box lines (+ - | and # for the shades).
+GlyphTable AsciiGlyphs();
+// The ASCII look-alike of one code.
+char AsciiStandIn(uint8_t code);
+// One code point as UTF-8.
+std::string EncodeUtf8(char32_t code_point);
+
+}  // namespace console

@@ -1,0 +1,19 @@
+// Running a command line through the command interpreter, with the console handed over meanwhile.
+#pragma once
+
+#include <source_location>
+
+#include "console/host/console.h"
+#include "console/text.h"
+
+namespace console {
+
+// The longest command line the interpreter takes.
+inline constexpr std::size_t kMaxCommandLength = 124;
+
+// Runs the line (code page 437) and returns when it has ended, whatever its outcome. An empty line
+// starts the interpreter interactively. Error 5 for a line that is too long or an interpreter that
+// cannot be started, error 7 when memory does not suffice to start it.
+void RunCommand(Console& console, const Text& command_line, std::source_location where = std::source_location::current());
+
+}  // namespace console

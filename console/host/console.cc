@@ -1,0 +1,145 @@
+// Taking the console over, giving it back, and the closing steps of a fatal error.
+#include "console/host/console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <thread>
+
+#include "console/cp437.h"
+#include "console/error_report.h"
+#include "console/host/signal_bridge.h"
+#include "console/run_error.h"
+
+namespace console {
+
+namespace {
+
+// Keys pressed together with the failing action must not answer the prompt.
+constexpr std::chrono::milliseconds kPromptPause{200};
+
+std::string_view Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+TerminalProfile DetectProfile() {
+  std::setlocale(LC_CTYPE, "");
+  return ProfileFor(Env("TERM"), Env("COLORTERM"), nl_langinfo(CODESET));
+}
+
+Renderer MakeRenderer() {
+  const TerminalProfile profile = DetectProfile();
+  return Renderer(profile, profile.glyphs == GlyphSet::kUtf8 ? Utf8Glyphs() : AsciiGlyphs());
+}
+
+Terminal& InstallSignals(Terminal& terminal) {
+  signal_bridge::Install(terminal.tty_fd());
+  return terminal;
+}
+
+void WriteToStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+Console::Console()
+    : terminal_(),
+      keyboard_(InstallSignals(terminal_), KeyDialectFromTerm(Env("TERM"))),
+      output_(terminal_, keyboard_, MakeRenderer()),
+      screen_((terminal_.Write(output_.SetUpBytes()), output_)) {
+  signal_bridge::SetRestore(terminal_.remembered(), output_.ResetBytes());
+  keyboard_.SetWakeHandler([this] { output_.Service(); });
+}
+
+Console::~Console() { Release(); }
+
+void Console::HandOver() {
+  keyboard_.Suspend();
+  screen_.Suspend();
+  terminal_.Write(output_.ResetBytes());
+}
+
+void Console::TakeBack() {
+  // Raw mode first, so that the cursor report is neither echoed nor held for a line.
+  keyboard_.Resume();
+  signal_bridge::SetRestore(terminal_.remembered(), output_.ResetBytes());
+  terminal_.Write(output_.SetUpBytes());
+  output_.Invalidate();
+  screen_.Resume();
+}
+
+void Console::Release() {
+  if (released_) return;
+  released_ = true;
+  try {
+    screen_.Release();
+    terminal_.Write(output_.ResetBytes());
+  } catch (const TerminalGone&) {
+    // Nothing to show on; the settings are still given back below.
+  }
+  keyboard_.Release();
+}
+
+namespace {
+
+// The report and the closing steps; the console, if it exists, shows the report over the screen.
+int CloseWithError(std::optional<Console>& console, std::string_view module_name, const FatalError& error) {
+  const Text report = ReportText(error.key(), module_name, error.site());
+  const bool on_screen = console && console->terminal().output_is_terminal();
+  if (on_screen) {
+    console->screen().Teletype(report);
+  } else {
+    WriteToStandardOutput(Cp437ToUtf8(report));
+  }
+  if (on_screen && console->terminal().input_is_terminal() && WantsKeyPrompt(error.key())) {
+    console->screen().Teletype(KeyPromptText());
+    std::this_thread::sleep_for(kPromptPause);
+    console->keyboard().FlushTypeAhead();
+    console->keyboard().AwaitKeystroke();
+    console->screen().Teletype("\r\n");
+  }
+  if (console) console->Release();
+  return ExitStatusFor(error.key());
+}
+
+}  // namespace
+
+int RunProgram(std::string_view module_name, const std::function<void(Console&)>& body) {
+  std::optional<Console> console;
+  // The low-level stack report is written by a signal handler, so it is made ready now.
+  signal_bridge::SetStackReport(STDOUT_FILENO, Cp437ToUtf8(ReportText(kStackOverflowKey, module_name, {})));
+  try {
+    try {
+      console.emplace();
+      body(*console);
+      console->Release();
+      return 0;
+    } catch (const std::bad_alloc&) {
+      RaiseError(ErrorNumber::kOutOfMemory);
+    }
+  } catch (const FatalError& error) {
+    try {
+      return CloseWithError(console, module_name, error);
+    } catch (const TerminalGone&) {
+      return 128 + SIGHUP;
+    }
+  } catch (const InputExhausted&) {
+    console->Release();
+    return 0;
+  } catch (const TerminalGone&) {
+    return 128 + SIGHUP;
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,27 @@
+// A file opened for reading by name in the current directory, with its failures as error numbers.
+#pragma once
+
+#include <cstddef>
+#include <source_location>
+#include <string>
+
+namespace console {
+
+class ReadOnlyFile {
+ public:
+  // Opens the name, or else a file whose name differs only in letter case; raises the error on failure.
+  // Only a regular file is opened: a pipe or a device would make the menu hang.
+  explicit ReadOnlyFile(const std::string& name, std::source_location where = std::source_location::current());
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // Up to size bytes; 0 at the end of the file. A failure raises its error.
+  std::size_t Read(char* buffer, std::size_t size);
+
+ private:
+  int fd_ = -1;
+  std::source_location where_;
+};
+
+}  // namespace console

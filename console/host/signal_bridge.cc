@@ -1,0 +1,187 @@
+// Signal handlers that only do async-signal-safe things: restore the terminal, then end or re-raise.
+#include "console/host/signal_bridge.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+namespace console::signal_bridge {
+
+namespace {
+
+constexpr std::size_t kMaxReset = 256;
+constexpr std::size_t kMaxReport = 256;
+
+struct Bridge {
+  int tty_fd = -1;
+  termios settings{};
+  std::atomic<bool> has_settings{false};
+  std::array<char, kMaxReset> reset{};
+  std::atomic<std::size_t> reset_size{0};
+  int report_fd = -1;
+  std::array<char, kMaxReport> report{};
+  std::size_t report_size = 0;
+  std::atomic<bool> interrupts_ignored{false};
+  std::atomic<bool> resized{false};
+  std::atomic<bool> continued{false};
+  int wake_read = -1;
+  int wake_write = -1;
+  uintptr_t stack_top = 0;
+  uintptr_t stack_limit = 0;
+};
+
+Bridge bridge;
+
+void WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n <= 0) return;  // nothing more can be done from a handler
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void RestoreTerminal() {
+  if (bridge.tty_fd < 0) return;
+  WriteAll(bridge.tty_fd, bridge.reset.data(), bridge.reset_size.load());
+  if (bridge.has_settings.load()) tcsetattr(bridge.tty_fd, TCSANOW, &bridge.settings);
+}
+
+void Wake() {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = write(bridge.wake_write, &byte, 1);
+}
+
+void OnTermination(int sig) {
+  if ((sig == SIGINT || sig == SIGQUIT) && bridge.interrupts_ignored.load()) return;
+  RestoreTerminal();
+  _exit(128 + sig);
+}
+
+bool IsStackOverflow(const siginfo_t* info) {
+  const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  // A fault just below the lowest address the stack may grow to, or in the guard area near it.
+  constexpr uintptr_t kGuard = 1 << 20;
+  return bridge.stack_limit != 0 && address < bridge.stack_top && address + kGuard >= bridge.stack_limit;
+}
+
+void OnCrash(int sig, siginfo_t* info, void*) {
+  RestoreTerminal();
+  if (sig == SIGSEGV && IsStackOverflow(info) && bridge.report_fd >= 0) {
+    WriteAll(bridge.report_fd, bridge.report.data(), bridge.report_size);
+    _exit(255);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnResize(int) {
+  bridge.resized.store(true);
+  Wake();
+}
+
+void OnContinue(int) {
+  bridge.continued.store(true);
+  Wake();
+}
+
+// The menu must never stop: a stopped menu would leave the user at the shell that started it.
+void OnStop(int) {}
+
+void Handle(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+void SetUpAlternateStack() {
+  static std::array<char, 64 * 1024> stack;
+  stack_t alternate{};
+  alternate.ss_sp = stack.data();
+  alternate.ss_size = stack.size();
+  sigaltstack(&alternate, nullptr);
+}
+
+void RememberStackBounds() {
+  int here = 0;
+  rlimit limit{};
+  bridge.stack_top = reinterpret_cast<uintptr_t>(&here);
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < bridge.stack_top) {
+    bridge.stack_limit = bridge.stack_top - limit.rlim_cur;
+  }
+}
+
+}  // namespace
+
+void Install(int tty_fd) {
+  bridge.tty_fd = tty_fd;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    bridge.wake_read = fds[0];
+    bridge.wake_write = fds[1];
+  }
+  RememberStackBounds();
+  SetUpAlternateStack();
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) Handle(sig, OnTermination);
+  for (const int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(sig, OnStop);
+  Handle(SIGWINCH, OnResize);
+  Handle(SIGCONT, OnContinue);
+  // A vanished terminal shows as a failed write (EPIPE/EIO), handled where we write.
+  Handle(SIGPIPE, OnStop);
+  for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction action {};
+    action.sa_sigaction = OnCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+void SetRestore(const termios* settings, std::string_view reset_bytes) {
+  if (settings) {
+    bridge.has_settings.store(false);
+    bridge.settings = *settings;
+    bridge.has_settings.store(true);
+  }
+  const std::size_t size = std::min(reset_bytes.size(), kMaxReset);
+  bridge.reset_size.store(0);
+  std::memcpy(bridge.reset.data(), reset_bytes.data(), size);
+  bridge.reset_size.store(size);
+}
+
+void SetStackReport(int fd, std::string_view bytes) {
+  bridge.report_size = std::min(bytes.size(), kMaxReport);
+  std::memcpy(bridge.report.data(), bytes.data(), bridge.report_size);
+  bridge.report_fd = fd;
+}
+
+void SetInterruptsIgnored(bool ignored) { bridge.interrupts_ignored.store(ignored); }
+
+PendingSignals TakePending() {
+  PendingSignals pending;
+  pending.resized = bridge.resized.exchange(false);
+  pending.continued = bridge.continued.exchange(false);
+  return pending;
+}
+
+bool AnyPending() { return bridge.resized.load(std::memory_order_relaxed) || bridge.continued.load(std::memory_order_relaxed); }
+
+int WakeFd() { return bridge.wake_read; }
+
+void DrainWake() {
+  char buffer[64];
+  while (read(bridge.wake_read, buffer, sizeof buffer) > 0) {
+  }
+}
+
+}  // namespace console::signal_bridge

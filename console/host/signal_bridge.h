@@ -1,0 +1,31 @@
+// The signal bridge: the one global of the console, so that signal handlers can give the terminal back.
+#pragma once
+
+#include <string_view>
+#include <termios.h>
+
+namespace console {
+
+struct PendingSignals {
+  bool resized = false;    // SIGWINCH
+  bool continued = false;  // SIGCONT: the terminal may have been reset while we were stopped
+};
+
+namespace signal_bridge {
+
+// Installs the handlers; tty_fd is the terminal whose settings are given back (-1 for none).
+void Install(int tty_fd);
+// What a handler must do to give the terminal back: the settings found, and a reset string to write.
+void SetRestore(const termios* settings, std::string_view reset_bytes);
+// The low-level stack report (already in the output's encoding) and where it goes.
+void SetStackReport(int fd, std::string_view bytes);
+// While a command runs, Ctrl+C and Ctrl+\ belong to it, not to us.
+void SetInterruptsIgnored(bool ignored);
+PendingSignals TakePending();
+bool AnyPending();
+// Readable whenever a signal is pending: lets poll() wake up for it.
+int WakeFd();
+void DrainWake();
+
+}  // namespace signal_bridge
+}  // namespace console

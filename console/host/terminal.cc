@@ -1,0 +1,140 @@
+// Terminal I/O with termios and poll(2); never O_NONBLOCK, which a child would inherit.
+#include "console/host/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/host/signal_bridge.h"
+
+namespace console {
+
+namespace {
+
+// A background process changing the settings would get SIGTTOU; blocked, the change goes through.
+class TtouBlocked {
+ public:
+  TtouBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~TtouBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+bool Gone(int err) { return err == EIO || err == EPIPE || err == ENXIO || err == EBADF; }
+
+}  // namespace
+
+Terminal::Terminal() {
+  input_is_terminal_ = isatty(STDIN_FILENO) == 1;
+  output_is_terminal_ = isatty(STDOUT_FILENO) == 1;
+  if (output_is_terminal_) {
+    screen_fd_ = STDOUT_FILENO;
+  } else {
+    // The screen is the console even when standard output goes to a file, as the report does.
+    screen_fd_ = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    own_screen_fd_ = screen_fd_ >= 0;
+  }
+  tty_fd_ = input_is_terminal_ ? STDIN_FILENO : screen_fd_;
+}
+
+Terminal::~Terminal() {
+  if (own_screen_fd_) close(screen_fd_);
+}
+
+void Terminal::Remember() {
+  if (tty_fd_ < 0) return;
+  termios now{};
+  if (tcgetattr(tty_fd_, &now) == 0) remembered_ = now;
+}
+
+void Terminal::EnterRaw() {
+  if (!remembered_) return;
+  termios raw = *remembered_;
+  // Break keys, flow control and line editing all arrive as plain bytes; a line BREAK does nothing.
+  raw.c_lflag &= ~(ISIG | ICANON | IEXTEN | ECHO | ECHONL);
+  raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK);
+  raw.c_iflag |= IGNBRK;
+  raw.c_cflag = (raw.c_cflag & ~CSIZE) | CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  SetAttributes(raw);
+}
+
+void Terminal::Restore() {
+  if (remembered_) SetAttributes(*remembered_);
+}
+
+bool Terminal::SetAttributes(const termios& settings) {
+  TtouBlocked blocked;
+  while (tcsetattr(tty_fd_, TCSADRAIN, &settings) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+void Terminal::Write(std::string_view bytes) {
+  if (screen_fd_ < 0) return;
+  while (!bytes.empty()) {
+    const ssize_t n = write(screen_fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // Someone else put the shared descriptor into non-blocking mode; wait until it drains.
+        pollfd writable{screen_fd_, POLLOUT, 0};
+        poll(&writable, 1, -1);
+        continue;
+      }
+      if (Gone(errno)) throw TerminalGone();
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::size_t Terminal::ReadAvailable(char* buffer, std::size_t size, bool& end_of_input) {
+  end_of_input = false;
+  pollfd readable{STDIN_FILENO, POLLIN, 0};
+  if (poll(&readable, 1, 0) <= 0) return 0;
+  if ((readable.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, size);
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return 0;
+    if (input_is_terminal_) throw TerminalGone();  // a terminal gives EOF or EIO only after a hang-up
+    end_of_input = true;
+    return 0;
+  }
+}
+
+void Terminal::WaitForInput(std::optional<std::chrono::milliseconds> timeout) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_bridge::WakeFd(), POLLIN, 0}};
+  if (signal_bridge::AnyPending()) return;
+  const int wait_ms = timeout ? static_cast<int>(timeout->count()) : -1;
+  poll(fds, fds[1].fd >= 0 ? 2 : 1, wait_ms);
+  if (fds[1].revents & POLLIN) signal_bridge::DrainWake();
+}
+
+void Terminal::DiscardInput() {
+  if (input_is_terminal_) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+std::pair<int, int> Terminal::Size() const {
+  winsize size{};
+  if (tty_fd_ >= 0 && ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    return {size.ws_row, size.ws_col};
+  }
+  return {25, 80};
+}
+
+}  // namespace console

@@ -1,0 +1,62 @@
+// The terminal device: which descriptors are the console, raw mode, reading, writing, waiting, size.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+namespace console {
+
+// The terminal went away (hang-up): nothing can be shown any more, so the program ends.
+class TerminalGone : public std::exception {
+ public:
+  const char* what() const noexcept override { return "terminal gone"; }
+};
+
+class Terminal {
+ public:
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Whether standard input and standard output are the console, decided once at start.
+  bool input_is_terminal() const { return input_is_terminal_; }
+  bool output_is_terminal() const { return output_is_terminal_; }
+  // The terminal whose settings we change and where the screen is drawn (-1 for none).
+  int tty_fd() const { return tty_fd_; }
+  bool has_screen() const { return screen_fd_ >= 0; }
+
+  // Remembers the settings now in force; they are what Restore puts back.
+  void Remember();
+  void EnterRaw();
+  void Restore();
+  const termios* remembered() const { return remembered_ ? &*remembered_ : nullptr; }
+
+  // Writes all bytes to the screen; throws TerminalGone when the terminal has hung up.
+  void Write(std::string_view bytes);
+  // Bytes waiting on standard input, without waiting: 0 when none. end_of_input is set at its end.
+  std::size_t ReadAvailable(char* buffer, std::size_t size, bool& end_of_input);
+  // Waits until standard input is readable, a signal wakes us or the timeout passes.
+  void WaitForInput(std::optional<std::chrono::milliseconds> timeout);
+  // Throws away what was typed and not yet read.
+  void DiscardInput();
+  // The terminal's size in rows and columns, 25 x 80 when it cannot tell.
+  std::pair<int, int> Size() const;
+
+ private:
+  bool SetAttributes(const termios& settings);
+
+  bool input_is_terminal_ = false;
+  bool output_is_terminal_ = false;
+  int tty_fd_ = -1;
+  int screen_fd_ = -1;
+  bool own_screen_fd_ = false;
+  std::optional<termios> remembered_;
+};
+
+}  // namespace console

@@ -1,0 +1,418 @@
+// KeyDecoder: splits terminal input into characters and sequences and maps them to PC key strings.
+#include "console/key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "console/cp437.h"
+
+namespace console {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// One character or sequence from the front of the held bytes.
+struct Token {
+  size_t length = 0;
+  std::optional<KeyString> key;  // nullopt: dropped
+  std::optional<CursorReport> report;
+  bool cut_off = false;  // an over-long sequence: the bytes after it that still belong to it are skipped
+};
+
+struct ReadContext {
+  KeyDialect dialect;
+  bool report_expected;
+};
+
+Token Dropped(size_t length) { return Token{length, std::nullopt, std::nullopt, false}; }
+
+Token Delivered(size_t length, std::optional<KeyString> key) { return Token{length, std::move(key), std::nullopt, false}; }
+
+KeyString Extended(uint8_t scan) { return KeyString{'\0', static_cast<char>(scan)}; }
+
+std::optional<KeyString> ExtendedKey(std::optional<uint8_t> scan) {
+  if (!scan) return std::nullopt;
+  return Extended(*scan);
+}
+
+// ASCII and the C0 controls arrive as the byte (Ctrl+C is 3); the PC gives 8 for Backspace, 0,3 for Ctrl+2.
+KeyString PlainByteKey(uint8_t byte) {
+  if (byte == 0) return Extended(3);  // also Ctrl+Space and Ctrl+@
+  if (byte == 0x7F) return KeyString(1, '\b');
+  return KeyString(1, static_cast<char>(byte));
+}
+
+std::optional<KeyString> CharacterKey(char32_t code_point) {
+  // C1 controls are never typed characters (xterm's 8-bit Alt+Esc is U+009B).
+  if (code_point >= 0x80 && code_point <= 0x9F) return std::nullopt;
+  const std::optional<uint8_t> code = UnicodeToCp437(code_point);
+  if (!code) return std::nullopt;
+  return KeyString(1, static_cast<char>(*code));
+}
+
+// Well-formed UTF-8 lead bytes: no overlong forms, no surrogates, nothing above U+10FFFF.
+struct Utf8Lead {
+  uint8_t first;
+  uint8_t last;
+  size_t length;
+  uint8_t second_min;
+  uint8_t second_max;
+};
+
+constexpr std::array kUtf8Leads = std::to_array<Utf8Lead>({
+    {0xC2, 0xDF, 2, 0x80, 0xBF},
+    {0xE0, 0xE0, 3, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF},
+    {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF},
+    {0xF4, 0xF4, 4, 0x80, 0x8F},
+});
+
+// A byte that does not start well-formed UTF-8 comes from an 8-bit terminal or keyboard: Latin-1.
+Token Latin1(uint8_t byte) { return Delivered(1, CharacterKey(byte)); }
+
+// settled: no byte will follow, so an unfinished character is not UTF-8 after all.
+std::optional<Token> ReadCharacter(std::string_view bytes, bool settled) {
+  const auto lead_byte = static_cast<uint8_t>(bytes[0]);
+  const auto lead = std::find_if(kUtf8Leads.begin(), kUtf8Leads.end(), [lead_byte](const Utf8Lead& row) {
+    return lead_byte >= row.first && lead_byte <= row.last;
+  });
+  if (lead == kUtf8Leads.end()) return Latin1(lead_byte);
+  char32_t code_point = lead_byte & (0x7F >> lead->length);
+  for (size_t i = 1; i < lead->length; ++i) {
+    if (i >= bytes.size()) {
+      if (!settled) return std::nullopt;
+      return Latin1(lead_byte);
+    }
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    const uint8_t low = i == 1 ? lead->second_min : 0x80;
+    const uint8_t high = i == 1 ? lead->second_max : 0xBF;
+    if (byte < low || byte > high) return Latin1(lead_byte);
+    code_point = (code_point << 6) | (byte & 0x3F);
+  }
+  return Delivered(lead->length, CharacterKey(code_point));
+}
+
+struct Parameters {
+  std::array<int, 4> values{};
+  size_t count = 0;
+};
+
+// Decimal fields separated by ';'. Anything else (intermediates, sub-parameters, empty fields)
+// belongs to no key we know.
+std::optional<Parameters> ParseParameters(std::string_view text) {
+  constexpr size_t kMaxDigits = 6;  // kitty's key numbers have 5
+  Parameters parameters;
+  if (text.empty()) return parameters;
+  size_t start = 0;
+  while (true) {
+    const size_t end = std::min(text.find(';', start), text.size());
+    const std::string_view field = text.substr(start, end - start);
+    if (field.empty() || field.size() > kMaxDigits || parameters.count == parameters.values.size()) {
+      return std::nullopt;
+    }
+    int value = 0;
+    for (const char digit : field) {
+      if (digit < '0' || digit > '9') return std::nullopt;
+      value = value * 10 + (digit - '0');
+    }
+    parameters.values[parameters.count++] = value;
+    if (end == text.size()) return parameters;
+    start = end + 1;
+  }
+}
+
+// xterm's modifier parameter m = 1 + bits.
+std::optional<int> ModifierBits(int parameter) {
+  if (parameter < 1) return std::nullopt;
+  return parameter - 1;
+}
+
+// What a sequence says: which table, which code, which modifiers.
+struct SequenceCode {
+  SequenceForm form;
+  int code;
+  int modifiers;
+};
+
+// CSI 1;m X (xterm), and the older CSI m X and SS3 m X (xterm's legacy modes, Konsole's F1-F4).
+std::optional<SequenceCode> FinalForm(SequenceForm form, char final_byte, const Parameters& parameters) {
+  std::optional<int> modifiers;
+  if (parameters.count == 0) modifiers = 0;
+  if (parameters.count == 1) modifiers = ModifierBits(parameters.values[0]);
+  if (parameters.count == 2 && parameters.values[0] == 1) modifiers = ModifierBits(parameters.values[1]);
+  if (!modifiers) return std::nullopt;
+  return SequenceCode{form, final_byte, *modifiers};
+}
+
+// Finals after a key number: xterm's n;m ~, rxvt's modifier finals, kitty's code;m u.
+struct NumberFinal {
+  char final_byte;
+  SequenceForm form;
+  int modifiers;
+  bool takes_modifier_parameter;
+};
+
+constexpr std::array kNumberFinals = std::to_array<NumberFinal>({
+    {'~', SequenceForm::kCsiNumber, 0, true},                      // xterm family, Linux, tmux, screen
+    {'$', SequenceForm::kCsiNumber, kShiftBit, false},             // rxvt
+    {'^', SequenceForm::kCsiNumber, kCtrlBit, false},              // rxvt
+    {'@', SequenceForm::kCsiNumber, kCtrlBit | kShiftBit, false},  // rxvt
+    {'u', SequenceForm::kCsiU, 0, true},                           // kitty
+});
+
+std::optional<SequenceCode> CsiCode(char final_byte, const Parameters& parameters) {
+  const auto number_final = std::find_if(kNumberFinals.begin(), kNumberFinals.end(),
+                                         [final_byte](const NumberFinal& row) { return row.final_byte == final_byte; });
+  if (number_final == kNumberFinals.end()) return FinalForm(SequenceForm::kCsiFinal, final_byte, parameters);
+  std::optional<int> modifiers;
+  if (parameters.count == 1) modifiers = 0;
+  if (parameters.count == 2 && number_final->takes_modifier_parameter) modifiers = ModifierBits(parameters.values[1]);
+  if (!modifiers) return std::nullopt;
+  return SequenceCode{number_final->form, parameters.values[0], number_final->modifiers | *modifiers};
+}
+
+std::optional<KeyString> KeyFor(const SequenceCode& code, int extra_modifiers, KeyDialect dialect) {
+  const std::optional<SequenceKey> key = LookUpSequence(code.form, code.code, dialect);
+  if (!key) return std::nullopt;
+  return ExtendedKey(ScanCode(key->key, key->modifiers | code.modifiers | extra_modifiers));
+}
+
+// A reply to CSI 6n (CSI r;c R) or to DECXCPR CSI ?6n (CSI ?r;c;p R).
+std::optional<CursorReport> AsCursorReport(char marker, const Parameters& parameters) {
+  const bool plain = marker == 0 && parameters.count == 2;
+  const bool extended = marker == '?' && (parameters.count == 2 || parameters.count == 3);
+  if (!plain && !extended) return std::nullopt;
+  return CursorReport{parameters.values[0], parameters.values[1]};
+}
+
+// sequence: ESC, '[' or 'O', parameter and intermediate bytes, the final byte.
+Token FinishedSequence(std::string_view sequence, int extra_modifiers, const ReadContext& context) {
+  const Token dropped = Dropped(sequence.size());
+  const bool csi = sequence[1] == '[';
+  const char final_byte = sequence.back();
+  std::string_view body = sequence.substr(2, sequence.size() - 3);
+  // A private marker starts replies and reports (DECXCPR, SGR mouse), never a key.
+  char marker = 0;
+  if (!body.empty() && body[0] >= 0x3C && body[0] <= 0x3F) {
+    marker = body[0];
+    body.remove_prefix(1);
+  }
+  const std::optional<Parameters> parameters = ParseParameters(body);
+  if (!parameters) return dropped;
+  // While a report is outstanding CSI 1;2R is the report, not xterm's Shift+F3.
+  if (csi && final_byte == 'R' && context.report_expected) {
+    if (std::optional<CursorReport> report = AsCursorReport(marker, *parameters)) {
+      return Token{sequence.size(), std::nullopt, report, false};
+    }
+  }
+  if (marker != 0) return dropped;
+  const std::optional<SequenceCode> code =
+      csi ? CsiCode(final_byte, *parameters) : FinalForm(SequenceForm::kSs3Final, final_byte, *parameters);
+  if (!code) return dropped;
+  return Delivered(sequence.size(), KeyFor(*code, extra_modifiers, context.dialect));
+}
+
+bool IsNumber(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// bytes: ESC, then '[' (CSI) or 'O' (SS3). extra_modifiers: Alt when an ESC came before.
+std::optional<Token> ReadSequence(std::string_view bytes, int extra_modifiers, const ReadContext& context,
+                                  bool settled) {
+  const bool csi = bytes[1] == '[';
+  // ESC [ or ESC O with no sequence after it was Alt+[ or Alt+O.
+  const Token unstarted = extra_modifiers == 0 ? Delivered(2, ExtendedKey(AltScanCode(bytes[1]))) : Dropped(2);
+  if (bytes.size() == 2) {
+    if (!settled) return std::nullopt;
+    return unstarted;
+  }
+  // The Linux console's F1-F5: CSI [ and one letter, outside the usual structure.
+  if (csi && bytes[2] == '[') {
+    if (bytes.size() == 3) {
+      if (!settled) return std::nullopt;
+      return Dropped(3);
+    }
+    const char letter = bytes[3];
+    if (letter < 0x20 || letter > 0x7E) return Dropped(3);
+    return Delivered(4, KeyFor({SequenceForm::kLinuxBracket, letter, 0}, extra_modifiers, context.dialect));
+  }
+  for (size_t i = 2; i < bytes.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    if (byte >= 0x40 && byte <= 0x7E) {
+      // An X10 mouse report, CSI M and three raw bytes, left on by a program that crashed.
+      if (csi && byte == 'M' && i == 2) {
+        constexpr size_t kMouseReportBytes = 6;
+        if (bytes.size() >= kMouseReportBytes) return Dropped(kMouseReportBytes);
+        if (!settled) return std::nullopt;
+        return Dropped(bytes.size());
+      }
+      return FinishedSequence(bytes.substr(0, i + 1), extra_modifiers, context);
+    }
+    // rxvt ends Shift+key with '$', an intermediate byte by structure (CSI 23$ is Shift+F11).
+    if (csi && byte == '$' && IsNumber(bytes.substr(2, i - 2))) {
+      return FinishedSequence(bytes.substr(0, i + 1), extra_modifiers, context);
+    }
+    // Any other byte cannot be inside a sequence: what came before it was garbage.
+    if (byte < 0x20 || byte > 0x3F) return i == 2 ? unstarted : Dropped(i);
+    if (i + 1 >= KeyDecoder::kMaxSequenceBytes) return Token{i + 1, std::nullopt, std::nullopt, true};
+  }
+  if (!settled) return std::nullopt;
+  return Dropped(bytes.size());
+}
+
+std::optional<Token> ReadEscape(std::string_view bytes, const ReadContext& context, bool settled) {
+  if (bytes.size() == 1) {
+    if (!settled) return std::nullopt;
+    return Delivered(1, KeyString(1, kEsc));  // the Esc key: nothing followed in time
+  }
+  const char next = bytes[1];
+  if (next == '[' || next == 'O') return ReadSequence(bytes, 0, context, settled);
+  if (next == kEsc) {
+    // rxvt and screen put Alt as an ESC in front of a whole sequence; otherwise ESC ESC is Alt+Esc.
+    if (bytes.size() == 2) {
+      if (!settled) return std::nullopt;
+      return Dropped(2);
+    }
+    if (bytes[2] != '[' && bytes[2] != 'O') return Dropped(2);
+    std::optional<Token> inner = ReadSequence(bytes.substr(1), kAltBit, context, settled);
+    if (!inner) return std::nullopt;
+    // A report has no Alt: the first ESC was the Esc key, pressed just before the report came in.
+    if (inner->report) return Delivered(1, KeyString(1, kEsc));
+    ++inner->length;
+    return inner;
+  }
+  if (static_cast<uint8_t>(next) >= 0x80) {
+    // Alt with a non-ASCII character has no PC code: drop the whole character with it.
+    const std::optional<Token> character = ReadCharacter(bytes.substr(1), settled);
+    if (!character) return std::nullopt;
+    return Dropped(character->length + 1);
+  }
+  // Keymaps made by console-setup send Shift+Tab as ESC HT on the Linux console.
+  if (next == '\t' && context.dialect == KeyDialect::kLinux) return Delivered(2, ExtendedKey(ScanCode(PcKey::kTab, kShiftBit)));
+  return Delivered(2, ExtendedKey(AltScanCode(next)));
+}
+
+// nullopt: these bytes start a token that later bytes may still finish or change.
+std::optional<Token> ReadToken(std::string_view bytes, const ReadContext& context, bool settled) {
+  const auto first = static_cast<uint8_t>(bytes[0]);
+  if (first == kEsc) return ReadEscape(bytes, context, settled);
+  if (first >= 0x80) return ReadCharacter(bytes, settled);
+  return Delivered(1, PlainByteKey(first));
+}
+
+// The token at position of the held bytes; settled is how many of them Expire() has closed.
+std::optional<Token> TokenAt(std::string_view held, size_t settled, size_t position, const ReadContext& context) {
+  const bool closed = position < settled;
+  return ReadToken(held.substr(position, closed ? settled - position : std::string_view::npos), context, closed);
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(KeyDialect dialect) : dialect_(dialect) {}
+
+void KeyDecoder::Feed(std::string_view bytes) {
+  held_.append(bytes);
+  SkipCutOffTail();
+}
+
+std::optional<KeyString> KeyDecoder::Next() {
+  while (!held_.empty()) {
+    std::optional<Token> token = TokenAt(held_, settled_, 0, {dialect_, report_expected_});
+    if (!token) return std::nullopt;
+    Erase(0, token->length);
+    if (token->cut_off) {
+      skipping_ = true;
+      SkipCutOffTail();
+    }
+    if (token->report) {
+      report_ = token->report;
+      report_expected_ = false;
+    }
+    if (token->key) return std::move(token->key);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::chrono::milliseconds> KeyDecoder::PendingTimeout() const {
+  size_t position = 0;
+  while (position < held_.size()) {
+    const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, report_expected_});
+    if (!token) {
+      // Only a bare Esc (or Alt+Esc) waits briefly; a started sequence or character gets long.
+      const bool escape_only = held_.find_first_not_of(kEsc, position) == std::string::npos;
+      return escape_only ? kEscapeWait : kSequenceWait;
+    }
+    if (token->cut_off) return std::nullopt;
+    position += token->length;
+  }
+  return std::nullopt;
+}
+
+void KeyDecoder::Expire() { settled_ = held_.size(); }
+
+void KeyDecoder::Flush() {
+  held_.clear();
+  settled_ = 0;
+  skipping_ = false;
+}
+
+bool KeyDecoder::Empty() const { return held_.empty(); }
+
+void KeyDecoder::ExpectCursorReport() {
+  report_expected_ = true;
+  report_.reset();
+}
+
+std::optional<CursorReport> KeyDecoder::TakeCursorReport() {
+  if (report_) {
+    const std::optional<CursorReport> report = report_;
+    report_.reset();
+    return report;
+  }
+  if (!report_expected_) return std::nullopt;
+  // Keys typed before the report arrived stay where they are, for Next().
+  size_t position = 0;
+  while (position < held_.size()) {
+    const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, report_expected_});
+    if (!token || token->cut_off) return std::nullopt;
+    if (token->report) {
+      Erase(position, token->length);
+      report_expected_ = false;
+      return token->report;
+    }
+    position += token->length;
+  }
+  return std::nullopt;
+}
+
+void KeyDecoder::CancelCursorReport() {
+  report_expected_ = false;
+  report_.reset();
+}
+
+void KeyDecoder::Erase(size_t position, size_t length) {
+  held_.erase(position, length);
+  if (position < settled_) settled_ -= std::min(length, settled_ - position);
+}
+
+void KeyDecoder::SkipCutOffTail() {
+  // Parameter and intermediate bytes still belong to the over-long sequence; a final byte ends it.
+  size_t skipped = 0;
+  while (skipping_ && skipped < held_.size()) {
+    const auto byte = static_cast<uint8_t>(held_[skipped]);
+    if (byte >= 0x20 && byte <= 0x3F) {
+      ++skipped;
+      continue;
+    }
+    if (byte >= 0x40 && byte <= 0x7E) ++skipped;
+    skipping_ = false;
+  }
+  Erase(0, skipped);
+}
+
+}  // namespace console

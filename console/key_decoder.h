@@ -1,0 +1,67 @@
+// KeyDecoder: terminal input bytes in, PC key strings out; pure, the host supplies bytes and time-outs.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/key_table.h"
+
+namespace console {
+
+// 1-based, as the terminal reports it.
+struct CursorReport {
+  int row;
+  int column;
+
+  bool operator==(const CursorReport&) const = default;
+};
+
+class KeyDecoder {
+ public:
+  // After a bare ESC: long enough for the rest of a sequence sent in one write, short for the Esc key.
+  static constexpr std::chrono::milliseconds kEscapeWait{50};
+  // Once a sequence or a UTF-8 character has started: generous, a slow link may split it.
+  static constexpr std::chrono::milliseconds kSequenceWait{500};
+  // A sequence that has not ended by this many bytes is garbage: dropped, with the rest of it.
+  static constexpr size_t kMaxSequenceBytes = 64;
+
+  explicit KeyDecoder(KeyDialect dialect);
+
+  // Appends bytes read from the terminal. Feed when Next() has nothing, so that little is held.
+  void Feed(std::string_view bytes);
+  // The next key, or nullopt when nothing (more) can be decided now. Dropped input is skipped.
+  std::optional<KeyString> Next();
+  // How long the host may wait for more bytes before calling Expire(); nullopt when nothing waits.
+  std::optional<std::chrono::milliseconds> PendingTimeout() const;
+  // No byte came in time: a lone Esc becomes the key 27, an unfinished sequence is dropped whole.
+  void Expire();
+  // Discards every held byte (the type-ahead flush).
+  void Flush();
+  // Holds no bytes.
+  bool Empty() const;
+
+  // One cursor position report (CSI row;col R) is outstanding: take it as a report, not as a key.
+  void ExpectCursorReport();
+  // The report once it has arrived, found behind any keys typed before it (they stay for Next()).
+  std::optional<CursorReport> TakeCursorReport();
+  // Stops waiting for a report.
+  void CancelCursorReport();
+
+ private:
+  void Erase(size_t position, size_t length);
+  void SkipCutOffTail();
+
+  KeyDialect dialect_;
+  std::string held_;
+  // The first settled_ held bytes were there at Expire(): later bytes cannot extend them.
+  size_t settled_ = 0;
+  // The rest of an over-long sequence is still coming in; held_ is empty meanwhile.
+  bool skipping_ = false;
+  bool report_expected_ = false;
+  std::optional<CursorReport> report_;
+};
+
+}  // namespace console

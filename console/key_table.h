@@ -1,0 +1,57 @@
+// Key tables: which PC key a terminal's key sequence stands for, and the BIOS code of that key.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// 0, 1 or 2 bytes: empty (no key), one code page 437 byte 1-255, or 0 and a PC scan code.
+using KeyString = std::string;
+
+// The terminal family that sends the keys; it decides the meaning of CSI 25~..34~.
+enum class KeyDialect { kXterm, kLinux, kRxvt, kScreen };
+
+// From TERM: linux*, rxvt*, screen*; everything else speaks xterm's scheme.
+KeyDialect KeyDialectFromTerm(std::string_view term);
+
+// Modifier bits, as xterm counts them in its parameter m = 1 + bits (Meta is 8 and above).
+inline constexpr int kShiftBit = 1;
+inline constexpr int kAltBit = 2;
+inline constexpr int kCtrlBit = 4;
+
+// The keys without a character that terminals send as sequences.
+enum class PcKey {
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel,
+  kTab,    // only Shift+Tab has a sequence; plain Tab is the character 9
+  kPrtSc,  // only kitty sends it
+};
+
+// How a sequence carries the key's code.
+enum class SequenceForm {
+  kCsiFinal,      // CSI [1;m] X: the final byte names the key
+  kSs3Final,      // SS3 [m] X
+  kCsiNumber,     // CSI n[;m] ~, and rxvt's CSI n $, CSI n ^, CSI n @
+  kLinuxBracket,  // CSI [ X: the Linux console's F1-F5
+  kCsiU,          // CSI code[;m] u: kitty's keys that have no older sequence
+};
+
+// A table hit: the key and the modifiers that the sequence itself implies (rxvt's Ctrl+arrows).
+struct SequenceKey {
+  PcKey key;
+  int modifiers;
+};
+
+// code: the final byte for the final forms, the number for the others.
+std::optional<SequenceKey> LookUpSequence(SequenceForm form, int code, KeyDialect dialect);
+
+// The BIOS extended-key code of the key with these modifier bits, if the BIOS has one.
+std::optional<uint8_t> ScanCode(PcKey key, int modifiers);
+
+// The BIOS code of Alt with a letter, digit, '-' or '=' (either case), if it has one.
+std::optional<uint8_t> AltScanCode(char character);
+
+}  // namespace console

@@ -1,0 +1,60 @@
+// Fatal run-time errors: the error keys and the one way to raise them.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+
+namespace console {
+
+// Error numbers the programs raise (group 0x10).
+enum class ErrorNumber : uint8_t {
+  kIllegalFunctionCall = 5,
+  kOutOfMemory = 7,
+  kOutOfStringSpace = 14,
+  kStringFormulaTooComplex = 16,
+  kDeviceIoError = 57,
+  kFileNotFound = 53,
+  kInputPastEnd = 62,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// Error key: high byte the group, low byte the number.
+inline constexpr uint16_t kNumberedGroup = 0x1000;
+inline constexpr uint16_t kLowLevelGroup = 0x9A00;
+inline constexpr uint16_t kStackOverflowKey = 0x9A00;  // R6000
+
+// Where a failing operation was called from, as the report's two 16-bit halves:
+// a number for the source file (stable, from its name) and the line.
+struct CallSite {
+  uint16_t file = 0;
+  uint16_t line = 0;
+};
+CallSite CallSiteOf(const std::source_location& where);
+
+// The one exception a fatal error travels as; caught only at the top of each program.
+class FatalError : public std::exception {
+ public:
+  FatalError(uint16_t key, CallSite site) : key_(key), site_(site) {}
+  uint16_t key() const { return key_; }
+  CallSite site() const { return site_; }
+  const char* what() const noexcept override { return "fatal run-time error"; }
+
+ private:
+  uint16_t key_;
+  CallSite site_;
+};
+
+// number 1-255: key 0x1000 + number.
+[[noreturn]] void RaiseError(int number, std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseError(ErrorNumber number, std::source_location where = std::source_location::current());
+// key of group 0x90, 0x94 or 0x98.
+[[noreturn]] void RaiseFatal(uint16_t key, std::source_location where = std::source_location::current());
+// code 0-15: key 0x9A00 + code.
+[[noreturn]] void RaiseLowLevel(int code, std::source_location where = std::source_location::current());
+
+}  // namespace console

@@ -1,0 +1,39 @@
+// The cells of the 80x25 text screen and their PC attribute byte.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace console {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+
+// Bits 0-3 foreground, bits 4-6 background, bit 7 blink.
+struct CellAttribute {
+  uint8_t value = 0x07;
+
+  int foreground() const { return value & 0x0F; }
+  int background() const { return (value >> 4) & 0x07; }
+  bool blink() const { return (value & 0x80) != 0; }
+  friend bool operator==(CellAttribute, CellAttribute) = default;
+};
+
+struct ScreenCell {
+  uint8_t code = ' ';
+  CellAttribute attribute;
+  friend bool operator==(ScreenCell, ScreenCell) = default;
+};
+
+using Grid = std::array<ScreenCell, kRows * kColumns>;
+
+// 1-based row and column; column 81 is the position after the last column.
+struct CursorPosition {
+  int row = 1;
+  int column = 1;
+  friend bool operator==(CursorPosition, CursorPosition) = default;
+};
+
+inline constexpr int CellIndex(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+
+}  // namespace console

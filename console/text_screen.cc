@@ -1,0 +1,140 @@
+// TextScreen: the cell model and its print, wrap and scroll rules; every change is shown at once.
+#include "console/text_screen.h"
+
+#include <algorithm>
+
+#include "console/run_error.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kScrollBottom = 24;  // rows 1-24 scroll; row 25 never moves
+
+CellAttribute AttributeFor(int foreground, int background) {
+  const int blink = foreground >= 16 ? 0x80 : 0;
+  return CellAttribute{static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15) | blink)};
+}
+
+}  // namespace
+
+TextScreen::TextScreen(ScreenOutput& output) : output_(output) {
+  cells_.fill(ScreenCell{' ', attribute_});
+  TakeCursorFromOutput();
+  if (cursor_.row == kRows) {
+    cursor_.row = kScrollBottom;
+    ScrollUp();
+  }
+}
+
+void TextScreen::SelectTextMode() {
+  // A terminal is always in a character-cell mode, so the record never asks for a switch.
+}
+
+void TextScreen::SetColour(int foreground, int background, std::source_location where) {
+  if (foreground < 0 || foreground > 31) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+  if (background < 0 || background > 15) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+  foreground_ = foreground;
+  background_ = background;
+  attribute_ = AttributeFor(foreground, background);
+}
+
+void TextScreen::Locate(int row, int column, std::source_location where) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+  }
+  HideCursorOnce();
+  cursor_ = {row, column};
+}
+
+void TextScreen::Clear() {
+  HideCursorOnce();
+  cells_.fill(ScreenCell{' ', attribute_});
+  cursor_ = {1, 1};
+  Show();
+}
+
+void TextScreen::Print(const Text& text, bool line_end) {
+  HideCursorOnce();
+  if (text.empty() && !line_end) return;
+  const int room = kColumns + 1 - cursor_.column;
+  if (static_cast<int>(text.size()) > room && cursor_.column != 1) LineEnd();
+  for (const char c : text) PutChar(static_cast<uint8_t>(c), attribute_);
+  if (line_end) LineEnd();
+  Show();
+}
+
+void TextScreen::Teletype(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte == '\r') {
+      cursor_.column = 1;
+    } else if (byte == '\n') {
+      const int column = std::min(cursor_.column, kColumns);
+      LineEnd();
+      cursor_.column = column;
+    } else {
+      // Wrap first: the character keeps the colours of the cell it lands in, not of column 80.
+      if (cursor_.column > kColumns) LineEnd();
+      PutChar(byte, cell(cursor_.row, cursor_.column).attribute);
+    }
+  }
+  Show();
+}
+
+void TextScreen::Suspend() {
+  output_.ShowCursor(cursor_);
+  cursor_hidden_ = false;
+}
+
+void TextScreen::Resume() {
+  TakeCursorFromOutput();
+  output_.HideCursor();
+  cursor_hidden_ = true;
+  // What the command left is unknown to the model, so the scroll is not shown; the next paint redraws.
+  if (cursor_.row == kRows) LineEnd();
+}
+
+void TextScreen::Release() {
+  output_.ShowCursor(cursor_);
+  cursor_hidden_ = false;
+}
+
+void TextScreen::PutChar(uint8_t code, CellAttribute attribute) {
+  if (cursor_.column > kColumns) LineEnd();
+  cells_[CellIndex(cursor_.row, cursor_.column)] = ScreenCell{code, attribute};
+  ++cursor_.column;
+}
+
+void TextScreen::LineEnd() {
+  cursor_.column = 1;
+  if (cursor_.row < kScrollBottom) {
+    ++cursor_.row;
+    return;
+  }
+  ScrollUp();
+  cursor_.row = kScrollBottom;
+}
+
+void TextScreen::ScrollUp() {
+  const auto row_start = [this](int row) { return cells_.begin() + CellIndex(row, 1); };
+  std::copy(row_start(2), row_start(kScrollBottom + 1), row_start(1));
+  std::fill(row_start(kScrollBottom), row_start(kScrollBottom + 1), ScreenCell{' ', attribute_});
+}
+
+void TextScreen::TakeCursorFromOutput() {
+  const std::optional<CursorPosition> at = output_.ReadCursor();
+  if (!at) return;
+  cursor_.row = std::clamp(at->row, 1, kRows);
+  cursor_.column = std::clamp(at->column, 1, kColumns);
+}
+
+void TextScreen::HideCursorOnce() {
+  if (cursor_hidden_) return;
+  output_.HideCursor();
+  cursor_hidden_ = true;
+}
+
+void TextScreen::Show() { output_.ShowCells(cells_); }
+
+}  // namespace console

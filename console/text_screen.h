@@ -1,0 +1,70 @@
+// TextScreen: the 80x25 grid with its colours, cursor and print, wrap and scroll rules.
+#pragma once
+
+#include <optional>
+#include <source_location>
+#include <string_view>
+
+#include "console/screen_cell.h"
+#include "console/text.h"
+
+namespace console {
+
+// What shows the grid: the host's terminal, or a test's record. Called after every change.
+class ScreenOutput {
+ public:
+  virtual ~ScreenOutput() = default;
+  // The grid changed (or may have); show it before returning.
+  virtual void ShowCells(const Grid& cells) = 0;
+  // Show the cursor at this position (Suspend, Release).
+  virtual void ShowCursor(CursorPosition at) = 0;
+  // Hide the cursor (the program's first output, Resume).
+  virtual void HideCursor() = 0;
+  // Where the terminal's cursor is now, if it can tell (start, Resume).
+  virtual std::optional<CursorPosition> ReadCursor() = 0;
+};
+
+class TextScreen {
+ public:
+  // Takes the screen over: the cursor from the output, colours 7 on 0.
+  explicit TextScreen(ScreenOutput& output);
+
+  void SelectTextMode();
+  void SetColour(int foreground, int background, std::source_location where = std::source_location::current());
+  void Locate(int row, int column, std::source_location where = std::source_location::current());
+  void Clear();
+  void Print(const Text& text, bool line_end);
+  // Plain character output, as the error report writes it: each cell keeps its colours,
+  // CR goes to column 1, LF one row down.
+  void Teletype(std::string_view bytes);
+
+  void Suspend();
+  void Resume();
+  void Release();
+
+  const Grid& cells() const { return cells_; }
+  const ScreenCell& cell(int row, int column) const { return cells_[CellIndex(row, column)]; }
+  CursorPosition cursor() const { return cursor_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  CellAttribute attribute() const { return attribute_; }
+  bool cursor_hidden() const { return cursor_hidden_; }
+
+ private:
+  void LineEnd();
+  void ScrollUp();
+  void PutChar(uint8_t code, CellAttribute attribute);
+  void TakeCursorFromOutput();
+  void HideCursorOnce();
+  void Show();
+
+  ScreenOutput& output_;
+  Grid cells_{};
+  CursorPosition cursor_;
+  int foreground_ = 7;
+  int background_ = 0;
+  CellAttribute attribute_{0x07};
+  bool cursor_hidden_ = false;
+};
+
+}  // namespace console

@@ -1,0 +1,28 @@
+// The end screen: random characters in random colours over rows 1-23, pass after pass, for ever.
+#pragma once
+
+#include "console/text_screen.h"
+#include "endscreen/clock_reading.h"
+#include "endscreen/random_generator.h"
+
+namespace endscreen {
+
+// What one pass drew, in the order of the draws after the reseed.
+struct PassResult {
+  int colour = 0;  // 1-16, 16 is black blinking
+  int code = 0;    // 33-255
+  int column = 0;  // 1-80
+  int row = 0;     // 1-23
+  friend bool operator==(const PassResult&, const PassResult&) = default;
+};
+
+// Clear with the colours the screen starts with (7 on 0), then select the text mode.
+void StartEndScreen(console::TextScreen& screen);
+
+// Reseed from the reading, draw colour, character, column and row, and print the character there.
+PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, float reading);
+
+// StartEndScreen, then a pass on every clock reading, without pause and without end.
+[[noreturn]] void RunEndScreen(console::TextScreen& screen, Clock& clock);
+
+}  // namespace endscreen

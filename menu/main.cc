@@ -1,0 +1,53 @@
+// quastart: the kiosk menu; paints, selects, acts, and leaves only on the exit password.
+#include "console/host/command_runner.h"
+#include "console/host/console.h"
+#include "console/host/read_only_file.h"
+#include "menu/launch_file.h"
+#include "menu/menu_actions.h"
+#include "menu/menu_screen.h"
+
+namespace {
+
+constexpr const char* kLaunchFileName = "quamenu.dat";
+
+class FileSource : public menu::ByteSource {
+ public:
+  explicit FileSource(console::ReadOnlyFile& file) : file_(file) {}
+  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+
+ private:
+  console::ReadOnlyFile& file_;
+};
+
+// The menu's actions on the real console, file system and command interpreter.
+class ConsoleHost : public menu::MenuHost {
+ public:
+  explicit ConsoleHost(console::Console& console) : console_(console) {}
+  console::KeyString PollKey() override { return console_.keyboard().PollKey(); }
+  void WaitForKey() override { console_.keyboard().WaitForKey(); }
+  void FlushTypeAhead() override { console_.keyboard().FlushTypeAhead(); }
+  void RunCommand(const console::Text& command_line) override { console::RunCommand(console_, command_line); }
+  menu::LaunchEntries ReadLaunchFile() override {
+    // Open only while reading: no file is open while a command runs.
+    console::ReadOnlyFile file(kLaunchFileName);
+    FileSource source(file);
+    return menu::ReadLaunchEntries(source);
+  }
+
+ private:
+  console::Console& console_;
+};
+
+}  // namespace
+
+int main() {
+  return console::RunProgram("QUASTART", [](console::Console& console) {
+    ConsoleHost host(console);
+    menu::MenuState state;
+    for (;;) {
+      menu::MenuBox box = menu::PaintMenu(console.screen());
+      const int chosen = menu::SelectEntry(console.screen(), box, host);
+      if (menu::Act(chosen, console.screen(), host, state) == menu::ActOutcome::kLeave) return;
+    }
+  });
+}

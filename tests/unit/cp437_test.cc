@@ -1,0 +1,79 @@
+// The code page 437 table: one glyph per code, the reverse lookup, and agreement with the shared table.
+#include "console/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace tests {
+namespace {
+
+using console::kCp437ToUnicode;
+using console::UnicodeToCp437;
+
+static_assert(kCp437ToUnicode.size() == 256);
+
+TEST(Cp437Test, EveryCodeHasItsOwnGlyphExceptThatZeroDrawsAsBlank) {
+  std::map<char32_t, int> first_code;
+  for (int code = 0; code < 256; ++code) {
+    const char32_t glyph = kCp437ToUnicode[code];
+    const auto [it, inserted] = first_code.emplace(glyph, code);
+    if (inserted) continue;
+    EXPECT_TRUE(it->second == 0 && code == 32) << "codes " << it->second << " and " << code << " share U+"
+                                               << std::hex << static_cast<uint32_t>(glyph);
+  }
+  EXPECT_EQ(kCp437ToUnicode[0], U' ');
+}
+
+TEST(Cp437Test, NoCodeDrawsAsAControlCharacter) {
+  for (int code = 0; code < 256; ++code) {
+    const char32_t glyph = kCp437ToUnicode[code];
+    EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) << "code " << code;
+  }
+}
+
+TEST(Cp437Test, ReverseLookupAgreesForCodesOneTo255) {
+  for (int code = 1; code < 256; ++code) {
+    EXPECT_EQ(UnicodeToCp437(kCp437ToUnicode[code]), std::optional<uint8_t>(code)) << "code " << code;
+  }
+}
+
+TEST(Cp437Test, TypedCharacters) {
+  const std::pair<char32_t, std::optional<uint8_t>> cases[] = {
+      {U'A', 65},         {U' ', 32},          {U'\u00E4', 132},   {U'\u00F6', 148},    {U'\u00FC', 129},
+      {U'\u00DF', 225},   {U'\u00C4', 142},    {U'\u2592', 177},   {U'\u2554', 201},    {U'\u00A0', 255},
+      {U'\u2302', 127},   {U'\u263A', 1},      {U'\u03B2', 225},   {U'\u25B6', 16},     {U'\u20AC', std::nullopt},
+      {U'\u00E3', std::nullopt}, {U'\0', std::nullopt}, {U'\u4E00', std::nullopt}, {0x1F600, std::nullopt},
+  };
+  for (const auto& [typed, code] : cases) {
+    EXPECT_EQ(UnicodeToCp437(typed), code) << "U+" << std::hex << static_cast<uint32_t>(typed);
+  }
+}
+
+TEST(Cp437Test, AgreesWithTheSharedTable) {
+  const std::string path = std::string(QUA_SHARED_DIR) + "/cp437.tsv";
+  std::ifstream file(path);
+  if (!file) GTEST_SKIP() << "no shared code page 437 table at " << path;
+  std::string line;
+  int lines = 0;
+  while (std::getline(file, line)) {
+    SCOPED_TRACE(line);
+    std::istringstream fields(line);
+    int code = -1;
+    std::string unicode;
+    ASSERT_TRUE(fields >> code >> unicode);
+    ASSERT_EQ(code, lines) << "codes in order";
+    ASSERT_LT(code, 256);
+    ASSERT_EQ(unicode.substr(0, 2), "U+");
+    EXPECT_EQ(static_cast<uint32_t>(kCp437ToUnicode[code]), std::stoul(unicode.substr(2), nullptr, 16));
+    ++lines;
+  }
+  EXPECT_EQ(lines, 256);
+}
+
+}  // namespace
+}  // namespace tests

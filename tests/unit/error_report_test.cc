@@ -1,0 +1,84 @@
+// The fatal error report: its exact bytes per group, the prompt, the exit status, the file form.
+#include "console/error_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/run_error.h"
+
+namespace tests {
+namespace {
+
+using console::CallSite;
+using console::ReportText;
+
+TEST(ErrorReportTest, ReportBytesFollowTheKeysGroup) {
+  struct Case {
+    uint16_t key;
+    const char* module_name;
+    CallSite site;
+    std::string expected;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {0x1035, "QUASTART", {0xBEEF, 0x002A},
+       "\r\nDatei nicht gefunden in Modul QUASTART an Adresse BEEF:002A\r\n"},
+      {0x1035, "QUAFINAL", {0x0A0B, 0x0007},
+       "\r\nDatei nicht gefunden in Modul QUAFINAL an Adresse 0A0B:0007\r\n"},
+      {0x100F, "QUASTART", {0x0000, 0xFFFF},
+       "\r\nFehler kann nicht ausgegeben werden in Modul QUASTART an Adresse 0000:FFFF\r\n"},
+      {0x10FF, "QUAFINAL", {0x1234, 0x00C8},
+       "\r\nFehler kann nicht ausgegeben werden in Modul QUAFINAL an Adresse 1234:00C8\r\n"},
+      {0x100E, "QUASTART", {0xABCD, 0x0100},
+       "\r\nPlatz f\x81r Zeichenkette nicht ausreichend in Modul QUASTART an Adresse ABCD:0100\r\n"},
+      {0x9000, "QUASTART", {0x00FF, 0x0010},
+       "\r\nZeichenkettenbereich besch\x84" "digt in Modul QUASTART an Adresse 00FF:0010\r\n"},
+      // The 0x94 text ends in " in " itself and runs on into the module.
+      {0x9400, "QUAFINAL", {0xF00D, 0x0001},
+       "\r\nKeine Zeilennummer in Modul QUAFINAL an Adresse F00D:0001\r\n"},
+      {0x9802, "QUASTART", {0xBEEF, 0x002A}, "\r\nSpeicherkapazit\x84t reicht nicht aus\r\n"},
+      {0x9A00, "QUASTART", {0xBEEF, 0x002A}, "\r\nLaufzeitfehler R6000\r\n- Stapel\x81" "berlauf\r\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << c.key << " " << c.module_name);
+    EXPECT_EQ(ReportText(c.key, c.module_name, c.site), c.expected);
+  }
+}
+
+TEST(ErrorReportTest, PromptAndExitStatusFollowTheGroup) {
+  struct Case {
+    uint16_t key;
+    bool prompt;
+    int status;
+  };
+  const Case cases[] = {
+      {0x0000, false, 0},  // normal end
+      {0x1005, true, 0},  {0x10FF, true, 0},  {0x9007, true, 0},    {0x9400, true, 0},
+      {0x9800, false, 0}, {0x9804, false, 0}, {0x9A00, false, 255}, {0x9A0F, false, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << c.key);
+    EXPECT_EQ(console::WantsKeyPrompt(c.key), c.prompt);
+    EXPECT_EQ(console::ExitStatusFor(c.key), c.status);
+  }
+}
+
+TEST(ErrorReportTest, KeyPromptStartsOnANewLine) {
+  EXPECT_EQ(console::KeyPromptText(),
+            "\r\nBeliebige Taste zum Fortsetzen dr\x81"
+            "cken");
+}
+
+TEST(ErrorReportTest, FileFormIsUtf8WithLineEndsKept) {
+  EXPECT_EQ(console::Cp437ToUtf8(ReportText(0x9A00, "QUASTART", {})),
+            "\r\nLaufzeitfehler R6000\r\n- Stapel\u00fc"
+            "berlauf\r\n");
+  EXPECT_EQ(console::Cp437ToUtf8("\x84\x94\x81\xE1\x8E\x99\x9A"), "\u00e4\u00f6\u00fc\u00df\u00c4\u00d6\u00dc");
+  // Other control codes are PC glyphs, not controls; box lines need three bytes.
+  EXPECT_EQ(console::Cp437ToUtf8("\x01\x09\xC4"), "\u263a\u25cb\u2500");
+}
+
+}  // namespace
+}  // namespace tests

@@ -1,0 +1,67 @@
+// A ScreenOutput that records what the text screen asked it to show, for tests of the screen model.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/text_screen.h"
+
+namespace tests {
+
+class RecordingOutput : public console::ScreenOutput {
+ public:
+  enum class Call { kShowCells, kShowCursor, kHideCursor, kReadCursor };
+
+  void ShowCells(const console::Grid& cells) override {
+    calls_.push_back(Call::kShowCells);
+    shown_ = cells;
+  }
+  void ShowCursor(console::CursorPosition at) override {
+    calls_.push_back(Call::kShowCursor);
+    cursor_shown_at_ = at;
+  }
+  void HideCursor() override { calls_.push_back(Call::kHideCursor); }
+  std::optional<console::CursorPosition> ReadCursor() override {
+    calls_.push_back(Call::kReadCursor);
+    return terminal_cursor_;
+  }
+
+  // What ReadCursor reports from now on.
+  void SetTerminalCursor(std::optional<console::CursorPosition> at) { terminal_cursor_ = at; }
+  void ForgetCalls() { calls_.clear(); }
+
+  const std::vector<Call>& calls() const { return calls_; }
+  // The grid of the last ShowCells, if there was one.
+  const std::optional<console::Grid>& shown() const { return shown_; }
+  const std::optional<console::CursorPosition>& cursor_shown_at() const { return cursor_shown_at_; }
+
+ private:
+  std::vector<Call> calls_;
+  std::optional<console::Grid> shown_;
+  std::optional<console::CursorPosition> cursor_shown_at_;
+  std::optional<console::CursorPosition> terminal_cursor_ = console::CursorPosition{1, 1};
+};
+
+// The cells where two grids differ, as "row,column: code/attribute -> code/attribute" lines (at most
+// `limit`), so that a failing comparison names the cells instead of printing 2000 of them.
+inline std::string GridDifferences(const console::Grid& expected, const console::Grid& actual, int limit = 8) {
+  std::string out;
+  int count = 0;
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const console::ScreenCell& want = expected[console::CellIndex(row, column)];
+      const console::ScreenCell& got = actual[console::CellIndex(row, column)];
+      if (want == got) continue;
+      if (count++ < limit) {
+        out += std::to_string(row) + "," + std::to_string(column) + ": " + std::to_string(want.code) + "/" +
+               std::to_string(want.attribute.value) + " -> " + std::to_string(got.code) + "/" +
+               std::to_string(got.attribute.value) + "\n";
+      }
+    }
+  }
+  if (count > limit) out += "... " + std::to_string(count - limit) + " more\n";
+  return out;
+}
+
+}  // namespace tests
