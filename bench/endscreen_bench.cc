@@ -13,7 +13,7 @@ namespace {
 // Shows nothing, so a pass costs only the model update.
 class NullOutput : public console::ScreenOutput {
  public:
-  void ShowCells(const console::Grid& cells) override { benchmark::DoNotOptimize(&cells); }
+  void ShowCells(const console::Grid& cells, console::CellRange) override { benchmark::DoNotOptimize(&cells); }
   void ShowCursor(console::CursorPosition) override {}
   void HideCursor() override {}
   std::optional<console::CursorPosition> ReadCursor() override { return std::nullopt; }

@@ -16,8 +16,8 @@ class CountingOutput : public console::ScreenOutput {
       : renderer_(console::TerminalProfile{depth, console::GlyphSet::kUtf8, false}, console::Utf8Glyphs()) {
     renderer_.Resize(25, 80);
   }
-  void ShowCells(const console::Grid& cells) override {
-    const std::string bytes = renderer_.Draw(cells);
+  void ShowCells(const console::Grid& cells, console::CellRange changed) override {
+    const std::string bytes = renderer_.Draw(cells, changed);
     bytes_ += bytes.size();
     writes_ += bytes.empty() ? 0 : 1;
     benchmark::DoNotOptimize(bytes.data());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -28,7 +29,9 @@ struct ReadContext {
 
 Token Dropped(size_t length) { return Token{length, std::nullopt, std::nullopt, false}; }
 
-Token Delivered(size_t length, std::optional<KeyString> key) { return Token{length, std::move(key), std::nullopt, false}; }
+Token Delivered(size_t length, std::optional<KeyString> key) {
+  return Token{length, std::move(key), std::nullopt, false};
+}
 
 KeyString Extended(uint8_t scan) { return KeyString{'\0', static_cast<char>(scan)}; }
 
@@ -293,7 +296,9 @@ std::optional<Token> ReadEscape(std::string_view bytes, const ReadContext& conte
     return Dropped(character->length + 1);
   }
   // Keymaps made by console-setup send Shift+Tab as ESC HT on the Linux console.
-  if (next == '\t' && context.dialect == KeyDialect::kLinux) return Delivered(2, ExtendedKey(ScanCode(PcKey::kTab, kShiftBit)));
+  if (next == '\t' && context.dialect == KeyDialect::kLinux) {
+    return Delivered(2, ExtendedKey(ScanCode(PcKey::kTab, kShiftBit)));
+  }
   return Delivered(2, ExtendedKey(AltScanCode(next)));
 }
 
@@ -305,7 +310,7 @@ std::optional<Token> ReadToken(std::string_view bytes, const ReadContext& contex
   return Delivered(1, PlainByteKey(first));
 }
 
-// The token at position of the held bytes; settled is how many of them Expire() has closed.
+// The token at position of the held bytes, of which the first settled can no longer be extended.
 std::optional<Token> TokenAt(std::string_view held, size_t settled, size_t position, const ReadContext& context) {
   const bool closed = position < settled;
   return ReadToken(held.substr(position, closed ? settled - position : std::string_view::npos), context, closed);
@@ -343,7 +348,7 @@ std::optional<std::chrono::milliseconds> KeyDecoder::PendingTimeout() const {
   while (position < held_.size()) {
     const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, report_expected_});
     if (!token) {
-      // Only a bare Esc (or Alt+Esc) waits briefly; a started sequence or character gets long.
+      // Only a bare Esc (or Alt+Esc) waits briefly; a started sequence or character may take longer.
       const bool escape_only = held_.find_first_not_of(kEsc, position) == std::string::npos;
       return escape_only ? kEscapeWait : kSequenceWait;
     }
@@ -382,6 +387,9 @@ std::optional<CursorReport> KeyDecoder::TakeCursorReport() {
     if (!token || token->cut_off) return std::nullopt;
     if (token->report) {
       Erase(position, token->length);
+      // The keys before the report were read with the report after them; keep that reading,
+      // so that an Esc pressed just before it stays the Esc key.
+      settled_ = std::max(settled_, position);
       report_expected_ = false;
       return token->report;
     }

@@ -36,9 +36,10 @@ class KeyDecoder {
   std::optional<KeyString> Next();
   // How long the host may wait for more bytes before calling Expire(); nullopt when nothing waits.
   std::optional<std::chrono::milliseconds> PendingTimeout() const;
-  // No byte came in time: a lone Esc becomes the key 27, an unfinished sequence is dropped whole.
+  // No byte came in time: a lone Esc becomes the key 27, an unfinished sequence is dropped whole
+  // (but ESC O alone was Alt+O, and a started UTF-8 character was a Latin-1 byte).
   void Expire();
-  // Discards every held byte (the type-ahead flush).
+  // Discards every held byte (the type-ahead flush); an outstanding cursor report stays outstanding.
   void Flush();
   // Holds no bytes.
   bool Empty() const;
@@ -56,7 +57,8 @@ class KeyDecoder {
 
   KeyDialect dialect_;
   std::string held_;
-  // The first settled_ held bytes were there at Expire(): later bytes cannot extend them.
+  // Later bytes cannot extend the first settled_ held bytes: they were held at Expire(), or stood
+  // before a report taken out of the middle.
   size_t settled_ = 0;
   // The rest of an over-long sequence is still coming in; held_ is empty meanwhile.
   bool skipping_ = false;

@@ -26,6 +26,7 @@ struct SequenceRow {
 using enum SequenceForm;
 using enum PcKey;
 
+// clang-format off
 constexpr std::array kSequences = std::to_array<SequenceRow>({
     // xterm, VTE, alacritty, kitty, foot, tmux: normal cursor mode; modified keys as CSI 1;m X.
     {kCsiFinal, 'A', kAnyDialect, kUp, 0},
@@ -109,6 +110,7 @@ constexpr std::array kSequences = std::to_array<SequenceRow>({
     // kitty, even in its default mode: PrtSc has no older sequence.
     {kCsiU, 57361, kAnyDialect, kPrtSc, 0},
 });
+// clang-format on
 
 // A sequence means one key per dialect, so a lookup can stop at the first hit.
 constexpr bool SequencesAreUnambiguous() {
@@ -132,6 +134,7 @@ struct ScanRow {
   uint8_t alt;
 };
 
+// clang-format off
 constexpr std::array kScanCodes = std::to_array<ScanRow>({
     {kF1, 59, 84, 94, 104},
     {kF2, 60, 85, 95, 105},
@@ -158,6 +161,7 @@ constexpr std::array kScanCodes = std::to_array<ScanRow>({
     {kTab, 0, 15, 0, 0},
     {kPrtSc, 0, 0, 114, 0},
 });
+// clang-format on
 
 // Indexed by key, so the rows must follow the enumeration.
 constexpr bool ScanRowsInKeyOrder() {
@@ -213,15 +217,12 @@ std::optional<SequenceKey> LookUpSequence(SequenceForm form, int code, KeyDialec
 
 std::optional<uint8_t> ScanCode(PcKey key, int modifiers) {
   const ScanRow& row = kScanCodes[static_cast<size_t>(key)];
-  uint8_t scan = 0;
   // The BIOS knows one modifier at a time; combinations and Meta have no code.
-  switch (modifiers) {
-    case 0: scan = row.plain; break;
-    case kShiftBit: scan = row.shift; break;
-    case kCtrlBit: scan = row.ctrl; break;
-    case kAltBit: scan = row.alt; break;
-    default: break;
-  }
+  uint8_t scan = 0;
+  if (modifiers == 0) scan = row.plain;
+  if (modifiers == kShiftBit) scan = row.shift;
+  if (modifiers == kCtrlBit) scan = row.ctrl;
+  if (modifiers == kAltBit) scan = row.alt;
   if (scan == 0) return std::nullopt;
   return scan;
 }

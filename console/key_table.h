@@ -23,12 +23,14 @@ inline constexpr int kAltBit = 2;
 inline constexpr int kCtrlBit = 4;
 
 // The keys without a character that terminals send as sequences.
+// clang-format off
 enum class PcKey {
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
   kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel,
   kTab,    // only Shift+Tab has a sequence; plain Tab is the character 9
   kPrtSc,  // only kitty sends it
 };
+// clang-format on
 
 // How a sequence carries the key's code.
 enum class SequenceForm {

@@ -71,21 +71,22 @@ void Renderer::Invalidate() {
   cursor_.reset();
 }
 
-std::string Renderer::Draw(const Grid& wanted) {
+std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
   std::string out;
   if (!valid_) {
     Redraw(wanted, out);
     return out;
   }
-  const int last_row = std::min(kRows, rows_ - top_);
-  const int last_column = std::min(kColumns, columns_ - left_);
-  for (int row = 1; row <= last_row; ++row) {
-    for (int column = 1; column <= last_column; ++column) {
-      const int index = CellIndex(row, column);
-      if (wanted[index] == shown_[index]) continue;
-      Put({top_ + row, left_ + column}, wanted[index], out);
-      shown_[index] = wanted[index];
-    }
+  const int visible_rows = std::min(kRows, rows_ - top_);
+  const int visible_columns = std::min(kColumns, columns_ - left_);
+  const int last = std::min(changed.last, CellIndex(std::max(visible_rows, 1), kColumns));
+  for (int index = std::max(changed.first, 0); index <= last; ++index) {
+    if (wanted[index] == shown_[index]) continue;
+    const int row = index / kColumns + 1;
+    const int column = index % kColumns + 1;
+    if (row > visible_rows || column > visible_columns) continue;
+    Put({top_ + row, left_ + column}, wanted[index], out);
+    shown_[index] = wanted[index];
   }
   return out;
 }

@@ -18,8 +18,8 @@ class Renderer {
   void Resize(int rows, int columns);
   // Forget what the terminal shows: something else drew on it.
   void Invalidate();
-  // Bytes that bring the terminal from what it shows to `wanted`.
-  std::string Draw(const Grid& wanted);
+  // Bytes that bring the terminal from what it shows to `wanted`; outside `changed` the two agree.
+  std::string Draw(const Grid& wanted, CellRange changed = kWholeGrid);
   // Bytes that put the terminal's cursor on a grid position (column 81 shows on column 80).
   std::string PlaceCursor(CursorPosition at);
 

@@ -50,6 +50,7 @@ void TextScreen::Locate(int row, int column, std::source_location where) {
 void TextScreen::Clear() {
   HideCursorOnce();
   cells_.fill(ScreenCell{' ', attribute_});
+  changed_ = kWholeGrid;
   cursor_ = {1, 1};
   Show();
 }
@@ -102,7 +103,9 @@ void TextScreen::Release() {
 
 void TextScreen::PutChar(uint8_t code, CellAttribute attribute) {
   if (cursor_.column > kColumns) LineEnd();
-  cells_[CellIndex(cursor_.row, cursor_.column)] = ScreenCell{code, attribute};
+  const int index = CellIndex(cursor_.row, cursor_.column);
+  cells_[index] = ScreenCell{code, attribute};
+  changed_.Add(index, index);
   ++cursor_.column;
 }
 
@@ -120,6 +123,7 @@ void TextScreen::ScrollUp() {
   const auto row_start = [this](int row) { return cells_.begin() + CellIndex(row, 1); };
   std::copy(row_start(2), row_start(kScrollBottom + 1), row_start(1));
   std::fill(row_start(kScrollBottom), row_start(kScrollBottom + 1), ScreenCell{' ', attribute_});
+  changed_.Add(0, CellIndex(kScrollBottom, kColumns));
 }
 
 void TextScreen::TakeCursorFromOutput() {
@@ -135,6 +139,11 @@ void TextScreen::HideCursorOnce() {
   cursor_hidden_ = true;
 }
 
-void TextScreen::Show() { output_.ShowCells(cells_); }
+void TextScreen::Show() {
+  if (changed_.empty()) return;
+  const CellRange changed = changed_;
+  changed_ = kNoCells;
+  output_.ShowCells(cells_, changed);
+}
 
 }  // namespace console

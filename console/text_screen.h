@@ -14,8 +14,8 @@ namespace console {
 class ScreenOutput {
  public:
   virtual ~ScreenOutput() = default;
-  // The grid changed (or may have); show it before returning.
-  virtual void ShowCells(const Grid& cells) = 0;
+  // Cells in `changed` may differ from what was shown last; show the grid before returning.
+  virtual void ShowCells(const Grid& cells, CellRange changed) = 0;
   // Show the cursor at this position (Suspend, Release).
   virtual void ShowCursor(CursorPosition at) = 0;
   // Hide the cursor (the program's first output, Resume).
@@ -65,6 +65,7 @@ class TextScreen {
   int background_ = 0;
   CellAttribute attribute_{0x07};
   bool cursor_hidden_ = false;
+  CellRange changed_ = kNoCells;
 };
 
 }  // namespace console

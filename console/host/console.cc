@@ -58,7 +58,7 @@ Console::Console()
       keyboard_(InstallSignals(terminal_), KeyDialectFromTerm(Env("TERM"))),
       output_(terminal_, keyboard_, MakeRenderer()),
       screen_((terminal_.Write(output_.SetUpBytes()), output_)) {
-  signal_bridge::SetRestore(terminal_.remembered(), output_.ResetBytes());
+  signal_bridge::SetResetBytes(output_.ResetBytes());
   keyboard_.SetWakeHandler([this] { output_.Service(); });
 }
 
@@ -73,7 +73,6 @@ void Console::HandOver() {
 void Console::TakeBack() {
   // Raw mode first, so that the cursor report is neither echoed nor held for a line.
   keyboard_.Resume();
-  signal_bridge::SetRestore(terminal_.remembered(), output_.ResetBytes());
   terminal_.Write(output_.SetUpBytes());
   output_.Invalidate();
   screen_.Resume();

@@ -11,15 +11,13 @@ Keyboard::Keyboard(Terminal& terminal, KeyDialect dialect) : terminal_(terminal)
 }
 
 void Keyboard::ReadWaiting() {
-  std::array<char, 256> buffer;
+  // Small reads: the rest stays in the terminal's type-ahead, so the decoder holds only a few bytes.
+  std::array<char, 32> buffer;
   bool end_of_input = false;
-  for (;;) {
-    const std::size_t n = terminal_.ReadAvailable(buffer.data(), buffer.size(), end_of_input);
-    if (n == 0) return;
-    decoder_.Feed(std::string_view(buffer.data(), n));
-    last_input_ = std::chrono::steady_clock::now();
-    if (n < buffer.size()) return;
-  }
+  const std::size_t n = terminal_.ReadAvailable(buffer.data(), buffer.size(), end_of_input);
+  if (n == 0) return;
+  decoder_.Feed(std::string_view(buffer.data(), n));
+  last_input_ = std::chrono::steady_clock::now();
 }
 
 std::optional<KeyString> Keyboard::NextKey() {

@@ -147,12 +147,13 @@ void Install(int tty_fd) {
   }
 }
 
-void SetRestore(const termios* settings, std::string_view reset_bytes) {
-  if (settings) {
-    bridge.has_settings.store(false);
-    bridge.settings = *settings;
-    bridge.has_settings.store(true);
-  }
+void SetRestoreSettings(const termios& settings) {
+  bridge.has_settings.store(false);
+  bridge.settings = settings;
+  bridge.has_settings.store(true);
+}
+
+void SetResetBytes(std::string_view reset_bytes) {
   const std::size_t size = std::min(reset_bytes.size(), kMaxReset);
   bridge.reset_size.store(0);
   std::memcpy(bridge.reset.data(), reset_bytes.data(), size);

@@ -16,7 +16,8 @@ namespace signal_bridge {
 // Installs the handlers; tty_fd is the terminal whose settings are given back (-1 for none).
 void Install(int tty_fd);
 // What a handler must do to give the terminal back: the settings found, and a reset string to write.
-void SetRestore(const termios* settings, std::string_view reset_bytes);
+void SetRestoreSettings(const termios& settings);
+void SetResetBytes(std::string_view reset_bytes);
 // The low-level stack report (already in the output's encoding) and where it goes.
 void SetStackReport(int fd, std::string_view bytes);
 // While a command runs, Ctrl+C and Ctrl+\ belong to it, not to us.

@@ -54,7 +54,10 @@ Terminal::~Terminal() {
 void Terminal::Remember() {
   if (tty_fd_ < 0) return;
   termios now{};
-  if (tcgetattr(tty_fd_, &now) == 0) remembered_ = now;
+  if (tcgetattr(tty_fd_, &now) != 0) return;
+  remembered_ = now;
+  // From now on a signal handler can put these settings back, whatever else is done.
+  signal_bridge::SetRestoreSettings(now);
 }
 
 void Terminal::EnterRaw() {

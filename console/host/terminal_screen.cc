@@ -32,10 +32,10 @@ std::string TerminalScreen::ResetBytes() const {
   return bytes;
 }
 
-void TerminalScreen::ShowCells(const Grid& cells) {
+void TerminalScreen::ShowCells(const Grid& cells, CellRange changed) {
   last_cells_ = &cells;
   if (signal_bridge::AnyPending()) Service();
-  const std::string bytes = renderer_.Draw(cells);
+  const std::string bytes = renderer_.Draw(cells, changed);
   if (!bytes.empty()) terminal_.Write(bytes);
 }
 

@@ -12,7 +12,7 @@ class TerminalScreen : public ScreenOutput {
  public:
   TerminalScreen(Terminal& terminal, Keyboard& keyboard, Renderer renderer);
 
-  void ShowCells(const Grid& cells) override;
+  void ShowCells(const Grid& cells, CellRange changed) override;
   void ShowCursor(CursorPosition at) override;
   void HideCursor() override;
   std::optional<CursorPosition> ReadCursor() override;

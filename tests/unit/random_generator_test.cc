@@ -178,7 +178,7 @@ TEST(RandomGeneratorTest, ConstantReadingRepeatsAfterExactly64Passes) {
 // Keeps the last grid shown and counts the showings.
 class RecordingOutput : public console::ScreenOutput {
  public:
-  void ShowCells(const console::Grid& cells) override {
+  void ShowCells(const console::Grid& cells, console::CellRange) override {
     shown_ = cells;
     ++showings_;
   }

@@ -1,6 +1,7 @@
 // A ScreenOutput that records what the text screen asked it to show, for tests of the screen model.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +14,17 @@ class RecordingOutput : public console::ScreenOutput {
  public:
   enum class Call { kShowCells, kShowCursor, kHideCursor, kReadCursor };
 
-  void ShowCells(const console::Grid& cells) override {
+  // Like a terminal, takes over only the cells in `changed` after the first time, so that a range
+  // too small shows as a difference between shown() and the screen's cells.
+  void ShowCells(const console::Grid& cells, console::CellRange changed) override {
     calls_.push_back(Call::kShowCells);
-    shown_ = cells;
+    if (!shown_) {
+      shown_ = cells;
+      return;
+    }
+    for (int index = std::max(changed.first, 0); index <= std::min<int>(changed.last, cells.size() - 1); ++index) {
+      (*shown_)[index] = cells[index];
+    }
   }
   void ShowCursor(console::CursorPosition at) override {
     calls_.push_back(Call::kShowCursor);
@@ -32,7 +41,7 @@ class RecordingOutput : public console::ScreenOutput {
   void ForgetCalls() { calls_.clear(); }
 
   const std::vector<Call>& calls() const { return calls_; }
-  // The grid of the last ShowCells, if there was one.
+  // What a terminal shown the grid through ShowCells would show, if anything was shown.
   const std::optional<console::Grid>& shown() const { return shown_; }
   const std::optional<console::CursorPosition>& cursor_shown_at() const { return cursor_shown_at_; }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,6 +183,7 @@ TEST_F(TextScreenTest, LineEndScrollsRowsOneToTwentyFourInTheCurrentColours) {
 
     EXPECT_EQ(GridDifferences(expected, screen_.cells()), "");
     EXPECT_EQ(Describe(screen_.cursor()), Describe(c.end));
+    EXPECT_EQ(GridDifferences(expected, output_.shown().value_or(Grid{})), "") << "not shown at once";
   }
 }
 
@@ -351,15 +353,16 @@ TEST(TextScreenStartTest, FirstOutputHidesTheCursorOnce) {
     SCOPED_TRACE(name);
     RecordingOutput output;
     console::TextScreen screen(output);
+    const auto hides = [&output] { return std::count(output.calls().begin(), output.calls().end(), Call::kHideCursor); };
     screen.SetColour(2, 0);
+    EXPECT_EQ(hides(), 0);
     first(screen);
+    EXPECT_EQ(hides(), 1);
+    EXPECT_TRUE(screen.cursor_hidden());
     screen.Locate(1, 1);
     screen.Print("b", true);
     screen.Clear();
-    int hides = 0;
-    for (const Call call : output.calls()) hides += call == Call::kHideCursor;
-    EXPECT_EQ(hides, 1);
-    EXPECT_TRUE(screen.cursor_hidden());
+    EXPECT_EQ(hides(), 1);
   }
 }
 
@@ -409,6 +412,8 @@ TEST_F(TextScreenTest, ResumeTakesTheCursorBackAndLeavesRowTwentyFive) {
     EXPECT_EQ(screen_.background(), 1);
     EXPECT_TRUE(screen_.cursor_hidden());
     EXPECT_EQ(output_.calls(), (std::vector<Call>{Call::kReadCursor, Call::kHideCursor}));
+    screen_.Print("r", false);  // the scroll is shown with the next output
+    EXPECT_EQ(GridDifferences(screen_.cells(), output_.shown().value_or(Grid{})), "");
     output_.SetTerminalCursor(CursorPosition{1, 1});
   }
 }
