@@ -27,6 +27,7 @@ enum class ErrorNumber : uint8_t {
 inline constexpr uint16_t kNumberedGroup = 0x1000;
 inline constexpr uint16_t kLowLevelGroup = 0x9A00;
 inline constexpr uint16_t kStackOverflowKey = 0x9A00;  // R6000
+inline constexpr uint16_t kStartupOutOfMemoryKey = 0x9802;
 
 // Where a failing operation was called from, as the report's two 16-bit halves:
 // a number for the source file (stable, from its name) and the line.

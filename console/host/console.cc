@@ -121,6 +121,11 @@ int RunProgram(std::string_view module_name, const std::function<void(Console&)>
   try {
     try {
       console.emplace();
+    } catch (const std::bad_alloc&) {
+      // Not even the console's own data fits: the start-up failure, reported without a prompt.
+      RaiseFatal(kStartupOutOfMemoryKey);
+    }
+    try {
       body(*console);
       console->Release();
       return 0;

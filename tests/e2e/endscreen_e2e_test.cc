@@ -1,0 +1,350 @@
+// quafinal in a pseudo-terminal: its first cells on a frozen clock, the settled cycle, the blank
+// bottom rows, the break keys and the terminal given back on termination signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen_cell.h"
+#include "console/text_screen.h"
+#include "endscreen/clock_reading.h"
+#include "endscreen/end_screen.h"
+#include "endscreen/random_generator.h"
+#include "tests/e2e/pty_harness.h"
+
+namespace tests {
+namespace {
+
+using std::chrono_literals::operator""s;
+
+// Upper bounds only; every wait returns as soon as its condition holds.
+constexpr auto kTimeout = 10s;
+constexpr std::string_view kTerm = "xterm-256color";
+// The clock the worked example starts from; TZ=UTC makes it the local time of day as well.
+constexpr const char* kFrozenAt = "FAKETIME=2026-12-22 12:00:00";
+// A reading that never changes brings the generator's state back after this many passes.
+constexpr int kCycle = 64;
+// Rows 1-23 take the characters.
+constexpr int kPassRows = 23;
+
+// Debian's libfaketime; the multiarch directory depends on the machine.
+std::optional<std::string> FindLibfaketime() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
+    const std::filesystem::path candidate = entry.path() / "faketime" / "libfaketime.so.1";
+    if (std::filesystem::exists(candidate, error)) return candidate.string();
+  }
+  return std::nullopt;
+}
+
+// What one cell shows, in the terms both the model and libvterm can give.
+struct Shown {
+  char32_t glyph = U' ';
+  int fg = -1;
+  int bg = -1;
+  bool blink = false;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+using ShownScreen = std::array<Shown, console::kRows * console::kColumns>;
+
+std::ostream& operator<<(std::ostream& out, const Shown& cell) {
+  return out << "U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " fg " << cell.fg
+             << " bg " << cell.bg << (cell.blink ? " blink" : "");
+}
+
+Shown FromVterm(const CellView& cell) { return {cell.glyph, cell.fg, cell.bg, cell.blink}; }
+
+ShownScreen FromVterm(const VtermScreen& screen) {
+  ShownScreen shown;
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      shown[console::CellIndex(row, column)] = FromVterm(screen.Cell(row, column));
+    }
+  }
+  return shown;
+}
+
+ShownScreen FromModel(const console::Grid& cells) {
+  ShownScreen shown;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const console::CellAttribute attribute = cells[i].attribute;
+    shown[i] = {console::kCp437ToUnicode[cells[i].code], attribute.foreground(), attribute.background(),
+                attribute.blink()};
+  }
+  return shown;
+}
+
+int WrittenCells(const ShownScreen& screen) {
+  int count = 0;
+  for (const Shown& cell : screen) count += cell.glyph != U' ' ? 1 : 0;
+  return count;
+}
+
+// "row,column: expected / shown" for the first few cells that differ.
+std::string Differences(const ShownScreen& expected, const ShownScreen& shown) {
+  testing::Message out;
+  int count = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] == shown[i] || ++count > 8) continue;
+    out << (i / console::kColumns + 1) << "," << (i % console::kColumns + 1) << ": " << expected[i] << " / "
+        << shown[i] << "\n";
+  }
+  if (count > 8) out << "... " << (count - 8) << " more\n";
+  return out.GetString();
+}
+
+// What a terminal shows after the first `length` bytes of the program's output.
+ShownScreen ScreenAfter(std::string_view output, std::size_t length) {
+  VtermScreen screen(console::kRows, console::kColumns, nullptr);
+  screen.Feed(output.substr(0, length));
+  return FromVterm(screen);
+}
+
+// The shortest prefix of the output after which `cells` cells show a character; nullopt if the
+// whole output shows fewer. Cells only ever gain a character, so the count rises with the prefix.
+std::optional<std::size_t> PrefixShowing(std::string_view output, int cells) {
+  if (WrittenCells(ScreenAfter(output, output.size())) < cells) return std::nullopt;
+  std::size_t low = 0;
+  std::size_t high = output.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (WrittenCells(ScreenAfter(output, middle)) >= cells) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
+class NoOutput : public console::ScreenOutput {
+ public:
+  void ShowCells(const console::Grid&, console::CellRange) override {}
+  void ShowCursor(console::CursorPosition) override {}
+  void HideCursor() override {}
+  std::optional<console::CursorPosition> ReadCursor() override { return console::CursorPosition{1, 1}; }
+};
+
+// The end screen's own passes on the frozen reading, without a terminal.
+class FrozenModel {
+ public:
+  FrozenModel() { endscreen::StartEndScreen(screen_); }
+
+  endscreen::PassResult Pass() {
+    return endscreen::RunPass(screen_, generator_, endscreen::ClockReading(12, 0, 0, 0));
+  }
+  ShownScreen Shows() const { return FromModel(screen_.cells()); }
+
+ private:
+  NoOutput output_;
+  console::TextScreen screen_{output_};
+  endscreen::RandomGenerator generator_;
+};
+
+class EndScreenE2e : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/endscreen_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code error;
+    // The program writes no files.
+    EXPECT_TRUE(std::filesystem::is_empty(dir_, error)) << dir_;
+    std::filesystem::remove_all(dir_, error);
+  }
+
+  PtyOptions Options(const std::vector<std::string>& env_overrides = {}) const {
+    PtyOptions options;
+    options.argv = {QUAFINAL_PATH};
+    options.env = EnvironmentWith(TerminalEnvironment(kTerm), env_overrides);
+    options.cwd = dir_;
+    return options;
+  }
+
+  // The program on a clock stopped at 12:00:00.00; nullopt (and a failure) without libfaketime.
+  std::optional<PtyOptions> FrozenOptions() const {
+    const std::optional<std::string> library = FindLibfaketime();
+    if (!library) {
+      ADD_FAILURE() << "libfaketime.so.1 not found under /usr/lib/*/faketime: install the Debian package faketime";
+      return std::nullopt;
+    }
+    // The absolute form (no '@') stops the clock; the monotonic clock stays real for time-outs.
+    return Options({"TZ=UTC", "LD_PRELOAD=" + *library, kFrozenAt, "FAKETIME_NO_CACHE=1",
+                    "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+  }
+
+  // Started: the screen taken over and the first characters out.
+  static bool Running(PtySession& session) {
+    return session.WaitFor([&] { return !session.GetCursor().visible && WrittenCells(FromVterm(session.screen())) > 0; },
+                           kTimeout);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(EndScreenE2e, FrozenClockFirstCellsAreTheWorkedExample) {
+  const std::optional<PtyOptions> options = FrozenOptions();
+  ASSERT_TRUE(options);
+  constexpr int kFirstCells = 8;
+
+  // The first passes that write a cell not written before, and the model's screen after each.
+  FrozenModel model;
+  std::vector<ShownScreen> after_new_cell;
+  std::vector<console::CursorPosition> new_cell_at;
+  std::vector<bool> written(console::kRows * console::kColumns, false);
+  while (static_cast<int>(after_new_cell.size()) < kFirstCells) {
+    const endscreen::PassResult pass = model.Pass();
+    const int index = console::CellIndex(pass.row, pass.column);
+    if (written[index]) continue;
+    written[index] = true;
+    after_new_cell.push_back(model.Shows());
+    new_cell_at.push_back({pass.row, pass.column});
+  }
+
+  PtySession session(*options);
+  ASSERT_TRUE(session.WaitFor([&] { return WrittenCells(FromVterm(session.screen())) >= kFirstCells; }, kTimeout));
+  const std::string output = session.Output();
+
+  // Passes 1 and 2 of the worked example; the clock reads 43200.0 for both.
+  struct Case {
+    int row;
+    int column;
+    char32_t glyph;
+    int colour;
+  };
+  const Case worked_example[] = {
+      {10, 8, U'\u00F4', 9},  // code 147
+      {23, 26, U'i', 8},      // code 105
+  };
+  for (std::size_t k = 0; k < std::size(worked_example); ++k) {
+    const Case& c = worked_example[k];
+    SCOPED_TRACE(testing::Message() << "pass " << k + 1);
+    const std::optional<std::size_t> length = PrefixShowing(output, static_cast<int>(k) + 1);
+    ASSERT_TRUE(length);
+    const ShownScreen shown = ScreenAfter(output, *length);
+    EXPECT_EQ(shown[console::CellIndex(c.row, c.column)], (Shown{c.glyph, c.colour, 0, false}));
+  }
+
+  // Each new cell appears with the whole screen as the passes up to it left it, in order.
+  for (int k = 0; k < kFirstCells; ++k) {
+    SCOPED_TRACE(testing::Message() << "new cell " << k + 1 << " at " << new_cell_at[k].row << ","
+                                    << new_cell_at[k].column);
+    const std::optional<std::size_t> length = PrefixShowing(output, k + 1);
+    ASSERT_TRUE(length);
+    const ShownScreen shown = ScreenAfter(output, *length);
+    EXPECT_TRUE(shown == after_new_cell[k]) << Differences(after_new_cell[k], shown);
+  }
+}
+
+TEST_F(EndScreenE2e, FrozenClockSettlesOnTheCycleOf64Passes) {
+  const std::optional<PtyOptions> options = FrozenOptions();
+  ASSERT_TRUE(options);
+
+  // After one whole cycle the screen is the model's after one of the next 64 passes.
+  FrozenModel model;
+  for (int pass = 0; pass < kCycle; ++pass) model.Pass();
+  std::vector<ShownScreen> phases;
+  for (int pass = 0; pass < kCycle; ++pass) {
+    model.Pass();
+    phases.push_back(model.Shows());
+  }
+  ASSERT_LE(WrittenCells(phases.back()), kCycle);
+
+  PtySession session(*options);
+  const auto settled = [&] {
+    const ShownScreen shown = FromVterm(session.screen());
+    for (const ShownScreen& phase : phases) {
+      if (shown == phase) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(session.WaitFor(settled, kTimeout)) << Differences(phases.back(), FromVterm(session.screen()));
+  EXPECT_FALSE(session.GetCursor().visible);
+  EXPECT_FALSE(session.ExitStatus());
+}
+
+TEST_F(EndScreenE2e, BottomRowsStayBlankWithTheCursorHidden) {
+  PtySession session(Options());
+  // Many clock readings, each with its own cycle of passes (about a second by day), and row 23
+  // written, whose line end lands on row 24.
+  constexpr int kManyCells = 300;
+  const auto many_passes = [&] {
+    const ShownScreen shown = FromVterm(session.screen());
+    const auto row_23 = shown.begin() + console::CellIndex(kPassRows, 1);
+    return WrittenCells(shown) >= kManyCells &&
+           std::any_of(row_23, row_23 + console::kColumns, [](const Shown& cell) { return cell.glyph != U' '; });
+  };
+  ASSERT_TRUE(session.WaitFor(many_passes, kTimeout));
+
+  const Shown blank{U' ', 7, 0, false};
+  for (int row = kPassRows + 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      SCOPED_TRACE(testing::Message() << "cell " << row << "," << column);
+      ASSERT_EQ(FromVterm(session.Cell(row, column)), blank);
+    }
+  }
+  EXPECT_FALSE(session.GetCursor().visible);
+  EXPECT_FALSE(session.ExitStatus());
+}
+
+TEST_F(EndScreenE2e, BreakKeysChangeNothing) {
+  PtySession session(Options());
+  ASSERT_TRUE(Running(session));
+
+  struct Case {
+    const char* name;
+    std::string_view bytes;
+  };
+  const Case keys[] = {{"Ctrl+C", "\x03"}, {"Ctrl+Z", "\x1a"}, {"Ctrl+\\", "\x1c"}};
+  for (const Case& key : keys) {
+    SCOPED_TRACE(key.name);
+    session.Type(key.bytes);
+    // Still running and not stopped: with the real clock new characters keep coming.
+    const std::size_t before = session.Output().size();
+    EXPECT_TRUE(session.WaitFor([&] { return session.Output().size() > before + 1000; }, kTimeout));
+    EXPECT_FALSE(session.ExitStatus());
+    EXPECT_FALSE(session.GetCursor().visible);
+  }
+}
+
+class EndScreenSignalE2e : public EndScreenE2e, public testing::WithParamInterface<int> {};
+
+TEST_P(EndScreenSignalE2e, TerminalGivenBack) {
+  const int sig = GetParam();
+  // The settings the pseudo-terminal starts with, as a program that changes nothing leaves them.
+  PtyOptions plain = Options();
+  plain.argv = {"/bin/true"};
+  PtySession reference(plain);
+  ASSERT_TRUE(reference.WaitForExit(kTimeout));
+  const std::string before = reference.SttyG();
+
+  PtySession session(Options());
+  ASSERT_TRUE(Running(session));
+  ASSERT_NE(session.SttyG(), before) << "raw mode was never entered";
+
+  session.Signal(sig);
+  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  EXPECT_EQ(session.ExitStatus(), 128 + sig);
+  EXPECT_EQ(session.SttyG(), before);
+  EXPECT_TRUE(session.GetCursor().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndScreenSignalE2e, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& param) {
+                           return std::string(param.param == SIGTERM ? "Sigterm" : "Sighup");
+                         });
+
+}  // namespace
+}  // namespace tests

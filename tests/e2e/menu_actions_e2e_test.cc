@@ -1,0 +1,550 @@
+// The menu's actions on the real quastart: commands run, the password exit and the end command.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/pty_harness.h"
+
+namespace tests {
+namespace {
+
+using std::chrono_literals::operator""ms;
+using std::chrono_literals::operator""s;
+
+// Upper bounds only; every wait returns as soon as its condition holds.
+constexpr auto kTimeout = 10s;
+// How long "nothing happens" is watched for.
+constexpr auto kSettle = 300ms;
+
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kCtrlC = "\x03";
+constexpr std::string_view kCtrlZ = "\x1a";
+// What the recording interpreter prints on the screen each time it runs a command.
+constexpr std::string_view kRunMarker = "run>";
+constexpr std::string_view kIllegalCall = "Unzul\u00e4ssiger Funktionsaufruf";
+constexpr std::string_view kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
+constexpr int kPromptRow = 18;
+constexpr int kPromptColumn = 50;
+constexpr int kFirstDotColumn = 62;
+constexpr int kCyan = 3;  // the highlight background 11 shows as cyan
+constexpr int kLightGrey = 7;
+constexpr int kBlack = 0;
+
+struct Script {
+  const char* name;
+  const char* body;
+};
+// Commands run with the menu's directory (the test's) as their own, so relative names land there.
+constexpr std::array<Script, 4> kScripts = {{
+    // Stands in for the interpreter: logs its arguments, disturbs the screen, then runs them.
+    {"comspec",
+     "printf '[%s]' \"$@\" >>log; echo >>log\n"
+     "printf '\\033[2J\\033[Hrun>'\nexec /bin/sh \"$@\"\n"},
+    {"mark", "echo \"mark($*)\" >>log\n"},
+    // A game that runs until the test lets it go.
+    {"hold", ": >started\nuntil [ -e go ]; do sleep 0.02; done\necho done >>log\n"},
+    // A game with a child of its own; it notes each time it is continued.
+    {"family",
+     "trap 'echo cont >>log' CONT\nsleep 30 &\necho $$ $! >pids.new && mv pids.new pids\n"
+     "until [ -e go ]; do sleep 0.02; done\nkill $!\necho done >>log\n"},
+}};
+
+std::string Repeat(char c, int count) { return std::string(static_cast<size_t>(count), c); }
+
+size_t CountOf(std::string_view haystack, std::string_view needle) {
+  size_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::string_view::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// Field 3 of /proc/PID/stat is the state, field 4 the parent; the name may hold blanks.
+struct ProcessStat {
+  char state = '?';
+  pid_t parent = 0;
+};
+std::optional<ProcessStat> StatOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream rest(text.substr(name_end + 1));
+  ProcessStat stat;
+  rest >> stat.state >> stat.parent;
+  return stat;
+}
+
+std::string NameOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+class MenuActions : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = "/tmp/menu_actions_XXXXXX";
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name;
+    for (const Script& script : kScripts) {
+      WriteFile(script.name, std::string("#!/bin/sh\n") + script.body, 0755);
+    }
+  }
+  void TearDown() override {
+    session_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  void WriteFile(const std::string& name, const std::string& content, mode_t mode = 0644) {
+    std::ofstream(PathOf(name), std::ios::binary) << content;
+    ASSERT_EQ(chmod(PathOf(name).c_str(), mode), 0);
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(PathOf(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
+  // The lines end in CR LF, as the launch file's reader wants them.
+  void WriteLaunchFile(const std::string& game, const std::string& password,
+                       const std::string& end = "mark end") {
+    WriteFile("quamenu.dat", game + "\r\n" + password + "\r\n" + end + "\r\n");
+  }
+  std::string RecordingInterpreter() const { return "COMSPEC=" + PathOf("comspec"); }
+
+  std::vector<std::string> Environment(const std::vector<std::string>& overrides) const {
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> env = EnvironmentWith(
+        TerminalEnvironment("xterm-256color"),
+        {"PATH=" + dir_ + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    return EnvironmentWith(env, overrides);
+  }
+
+  // Starts quastart, noting the terminal settings just before, and waits for its first paint.
+  PtySession& Start(const std::vector<std::string>& env_overrides = {}) {
+    PtyOptions options;
+    options.argv = {"/bin/sh", "-c", "stty -g >stty.before && exec \"$0\"", QUASTART_PATH};
+    options.env = Environment(env_overrides);
+    options.cwd = dir_;
+    session_.emplace(options);
+    TakeMenuPicture();
+    return *session_;
+  }
+
+  // Starts quastart as a foreground job of an interactive shell, where Ctrl+Z is not dropped.
+  PtySession& StartFromShell(const std::vector<std::string>& env_overrides) {
+    PtyOptions options;
+    options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+    options.env = Environment(env_overrides);
+    options.env = EnvironmentWith(options.env, {"PS1=shell> ", "HISTFILE=/dev/null"});
+    options.cwd = dir_;
+    session_.emplace(options);
+    EXPECT_TRUE(ScreenShowsWithin("shell> "));
+    session_->Type(std::string(QUASTART_PATH) + "\r");
+    TakeMenuPicture();
+    return *session_;
+  }
+
+  bool HighlightOnEntryOne() const {
+    const CellView first = session_->Cell(11, 29);
+    const CellView second = session_->Cell(12, 29);
+    return session_->RowUtf8(11).find("      QUARTON       ") != std::string::npos &&
+           first.bg == kCyan && first.fg == kBlack && second.bg == kLightGrey &&
+           !session_->GetCursor().visible;
+  }
+  // The first paint is the picture every repaint must match.
+  void TakeMenuPicture() {
+    ASSERT_TRUE(session_->WaitFor([&] { return HighlightOnEntryOne(); }, kTimeout));
+    menu_rows_.clear();
+    for (int row = 1; row <= 25; ++row) menu_rows_.push_back(session_->RowText(row));
+  }
+  bool MenuShown() const {
+    for (int row = 1; row <= 25; ++row) {
+      if (session_->RowText(row) != menu_rows_[static_cast<size_t>(row - 1)]) return false;
+    }
+    return HighlightOnEntryOne();
+  }
+  // A repaint after `runs` commands through the recording interpreter, each of which cleared the screen.
+  bool WaitForRepaint(size_t runs) {
+    return session_->WaitFor(
+        [&] { return CountOf(session_->Output(), kRunMarker) == runs && MenuShown(); }, kTimeout);
+  }
+
+  bool ScreenShows(std::string_view utf8) const {
+    for (int row = 1; row <= 25; ++row) {
+      if (session_->RowUtf8(row).find(utf8) != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool ScreenShowsWithin(std::string_view utf8) {
+    return session_->WaitFor([&] { return ScreenShows(utf8); }, kTimeout);
+  }
+  bool WaitForFile(const std::string& name, std::string_view holding = "") {
+    return session_->WaitFor(
+        [&] { return ReadFile(name).find(holding) != std::string::npos && Exists(name); },
+        kTimeout);
+  }
+
+  void Choose(int entry) {
+    std::string keys;
+    for (int i = 1; i < entry; ++i) keys += kDown;
+    session_->Type(keys + "\r");
+  }
+
+  // Error 5's report, then its key prompt; keys typed just as the prompt appears are flushed, so
+  // the key is typed again until the program ends.
+  void ExpectIllegalCallReport() {
+    EXPECT_TRUE(ScreenShowsWithin(kIllegalCall));
+    ASSERT_TRUE(ScreenShowsWithin(kKeyPrompt));
+    for (int tries = 0; tries < 20 && !session_->ExitStatus(); ++tries) {
+      session_->Type(" ");
+      session_->WaitForExit(250ms);
+    }
+    ASSERT_TRUE(session_->WaitForExit(kTimeout));
+    EXPECT_EQ(session_->ExitStatus(), 0);
+  }
+
+  // The normal end: a blank black screen, the cursor shown at the top left, the settings given back.
+  void ExpectLeftToTheSystem() {
+    ASSERT_TRUE(session_->WaitForExit(kTimeout));
+    EXPECT_EQ(session_->ExitStatus(), 0);
+    int wrong_cells = 0;
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        const CellView cell = session_->Cell(row, col);
+        if (cell.glyph != U' ' || cell.bg != kBlack) ++wrong_cells;
+      }
+    }
+    EXPECT_EQ(wrong_cells, 0) << "cells not blank on black";
+    const CursorView cursor = session_->GetCursor();
+    EXPECT_TRUE(cursor.visible);
+    EXPECT_EQ(cursor.row, 1);
+    EXPECT_EQ(cursor.col, 1);
+    std::string before = ReadFile("stty.before");
+    if (!before.empty() && before.back() == '\n') before.pop_back();
+    EXPECT_EQ(session_->SttyG(), before);
+  }
+
+  std::string dir_;
+  std::optional<PtySession> session_;
+  std::vector<std::u32string> menu_rows_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+struct RunCase {
+  const char* name;
+  std::string game;
+  size_t runs;      // commands the interpreter was started for
+  std::string log;  // the interpreter's arguments and what the commands did, in order
+};
+
+class GameLine : public MenuActions, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(GameLine, SplitsAtTheFirstBlankAndRepaints) {
+  const RunCase& c = GetParam();
+  WriteLaunchFile(c.game, "geheim");
+  PtySession& session = Start({RecordingInterpreter()});
+  Choose(1);
+  EXPECT_TRUE(session.WaitFor([&] { return ReadFile("log") == c.log; }, kTimeout));
+  EXPECT_TRUE(WaitForRepaint(c.runs));
+  session.Pump(kSettle);
+  EXPECT_EQ(ReadFile("log"), c.log);
+  EXPECT_TRUE(MenuShown());
+  EXPECT_EQ(session.ExitStatus(), std::nullopt);
+}
+
+const RunCase kRunCases[] = {
+    {"OneWord", "mark", 1, "[-c][mark]\nmark()\n"},
+    {"ThreeWords", "mark mark x", 2, "[-c][mark ]\nmark()\n[-c][mark x]\nmark(x)\n"},
+    {"LeadingBlank", " mark x", 2, "[-c][ ]\n[-c][mark x]\nmark(x)\n"},
+    {"TrailingBlankOnly", "mark ", 1, "[-c][mark ]\nmark()\n"},
+    {"OnlyTheFirstBlankSplits", "mark mark  x y", 2,
+     "[-c][mark ]\nmark()\n[-c][mark  x y]\nmark(x y)\n"},
+    {"LongestLine", "mark||" + Repeat('x', 118), 1, "[-c][mark||" + Repeat('x', 118) + "]\nmark()\n"},
+    // Code page 437 in the file, UTF-8 for the interpreter.
+    {"Cp437Letters", "mark mark \x84\xE1", 2,
+     "[-c][mark ]\nmark()\n[-c][mark \u00e4\u00df]\nmark(\u00e4\u00df)\n"},
+};
+INSTANTIATE_TEST_SUITE_P(MenuActions, GameLine, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+
+struct ErrorCase {
+  const char* name;
+  std::string interpreter;  // COMSPEC's value, a name in the test's directory
+  std::string game;
+  std::string end;
+  int entry;
+  std::string log;  // what ran before the error
+};
+
+class CommandError : public MenuActions, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(CommandError, ReportsErrorFiveAndEnds) {
+  const ErrorCase& c = GetParam();
+  WriteFile("plain", "#!/bin/sh\n", 0644);
+  WriteLaunchFile(c.game, "geheim", c.end);
+  Start({"COMSPEC=" + PathOf(c.interpreter)});
+  Choose(c.entry);
+  ExpectIllegalCallReport();
+  EXPECT_EQ(ReadFile("log"), c.log);
+}
+
+const ErrorCase kErrorCases[] = {
+    {"LineOf125WithoutBlank", "comspec", "mark" + Repeat('x', 121), "mark", 1, ""},
+    {"BlankAt125", "comspec", Repeat('x', 124) + " mark", "mark", 1, ""},
+    {"SecondCommandTooLong", "comspec", "mark " + Repeat('x', 125), "mark", 1,
+     "[-c][mark ]\nmark()\n"},
+    {"EndCommandTooLong", "comspec", "mark", Repeat('x', 125), 3, ""},
+    {"InterpreterMissing", "missing", "mark", "mark", 1, ""},
+    {"InterpreterNotExecutable", "plain", "mark", "mark", 1, ""},
+};
+INSTANTIATE_TEST_SUITE_P(MenuActions, CommandError, testing::ValuesIn(kErrorCases),
+                         [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(MenuActions, KeysTypedWhileTheGameRunsAreDiscarded) {
+  WriteLaunchFile("hold", "geheim");
+  PtySession& session = Start({RecordingInterpreter()});
+  Choose(1);
+  ASSERT_TRUE(WaitForFile("started"));
+  session.Type("\r");
+  session.Type(kDown);
+  // The echo of the cooked terminal shows that the keys arrived while the game had it.
+  ASSERT_TRUE(session.WaitFor([&] { return session.Output().find("^[[B") != std::string::npos; },
+                              kTimeout));
+  WriteFile("go", "");
+  EXPECT_TRUE(WaitForRepaint(1));
+  session.Pump(kSettle);
+  EXPECT_TRUE(MenuShown());
+  EXPECT_EQ(CountOf(session.Output(), kRunMarker), 1u);
+  EXPECT_EQ(ReadFile("log"), "[-c][hold]\ndone\n");
+}
+
+TEST_F(MenuActions, CtrlCEndsTheGameNotTheMenu) {
+  WriteLaunchFile("hold", "geheim");
+  PtySession& session = Start({RecordingInterpreter()});
+  Choose(1);
+  ASSERT_TRUE(WaitForFile("started"));
+  session.Type(kCtrlC);
+  // The game waits for "go", which never comes: only Ctrl+C can end it.
+  EXPECT_TRUE(WaitForRepaint(1));
+  EXPECT_EQ(ReadFile("log"), "[-c][hold]\n");
+  EXPECT_EQ(session.ExitStatus(), std::nullopt);
+}
+
+class CtrlZ : public MenuActions, public testing::WithParamInterface<bool> {};
+
+TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
+  const bool from_shell = GetParam();
+  WriteLaunchFile("family", "x");
+  PtySession& session = from_shell ? StartFromShell({RecordingInterpreter()})
+                                   : Start({RecordingInterpreter()});
+  Choose(1);
+  ASSERT_TRUE(WaitForFile("pids"));
+  pid_t game = 0;
+  pid_t child = 0;
+  std::istringstream(ReadFile("pids")) >> game >> child;
+  pid_t menu = game;
+  while (menu > 1 && NameOf(menu) != "quastart") menu = StatOf(menu).value_or(ProcessStat{}).parent;
+  ASSERT_GT(menu, 1) << "quastart is not among the game's ancestors";
+
+  session.Type(kCtrlZ);
+  // The game notes SIGCONT, which the menu sends only to a command that stopped.
+  ASSERT_TRUE(WaitForFile("log", "cont")) << ReadFile("log");
+  for (const pid_t pid : {menu, game, child}) {
+    SCOPED_TRACE(testing::Message() << "process " << pid << " " << NameOf(pid));
+    const std::optional<ProcessStat> stat = StatOf(pid);
+    ASSERT_TRUE(stat.has_value());
+    EXPECT_NE(stat->state, 'T');
+  }
+  WriteFile("go", "");
+  EXPECT_TRUE(WaitForRepaint(1));
+  EXPECT_TRUE(ReadFile("log").ends_with("done\n")) << ReadFile("log");
+
+  Choose(2);
+  session.Type("x\r");
+  if (from_shell) {
+    ASSERT_TRUE(ScreenShowsWithin("shell> "));
+    EXPECT_FALSE(ScreenShows("Stopped"));
+    session.Type("exit\r");
+  }
+  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  EXPECT_EQ(session.ExitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuActions, CtrlZ, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AsJobOfAnInteractiveShell" : "AsSessionLeader";
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(MenuActions, EmptyGameLineStartsTheInterpreterInteractively) {
+  WriteLaunchFile("", "geheim");
+  // Without COMSPEC the interpreter is /bin/sh; a lower-case name does not count.
+  PtySession& session = Start({"comspec=" + PathOf("missing"), "PS1=ready> "});
+  Choose(1);
+  ASSERT_TRUE(ScreenShowsWithin("ready> "));
+  session.Type(": >inside\rexit\r");
+  EXPECT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
+  EXPECT_TRUE(Exists("inside"));
+  EXPECT_EQ(session.ExitStatus(), std::nullopt);
+}
+
+TEST_F(MenuActions, CommandGetsOnlyTheTerminalAndDefaultSignals) {
+  WriteLaunchFile(": ls -l /proc/$$/fd >fds;exec cat /proc/self/status >status", "geheim");
+  PtySession& session = Start();
+  Choose(1);
+  ASSERT_TRUE(WaitForFile("status", "nonvoluntary_ctxt_switches"));
+
+  std::istringstream listing(ReadFile("fds"));
+  std::set<int> descriptors;
+  for (std::string line; std::getline(listing, line);) {
+    const size_t arrow = line.find(" -> ");
+    if (arrow == std::string::npos) continue;
+    const size_t number = line.rfind(' ', arrow - 1) + 1;
+    const int fd = std::stoi(line.substr(number, arrow - number));
+    descriptors.insert(fd);
+    EXPECT_EQ(line.substr(arrow + 4), session.slave_name()) << "descriptor " << fd;
+  }
+  EXPECT_EQ(descriptors, (std::set<int>{0, 1, 2}));
+
+  const std::string status = ReadFile("status");
+  for (const char* field : {"SigIgn:\t0000000000000000\n", "SigBlk:\t0000000000000000\n"}) {
+    EXPECT_NE(status.find(field), std::string::npos) << field << status;
+  }
+}
+
+TEST_F(MenuActions, EndCommandRunsOnABlackScreen) {
+  WriteLaunchFile("mark", "geheim", "hold");
+  PtySession& session = Start();
+  Choose(3);
+  ASSERT_TRUE(WaitForFile("started"));
+  EXPECT_TRUE(session.WaitFor(
+      [&] {
+        for (int row = 1; row <= 25; ++row) {
+          for (int col = 1; col <= 80; ++col) {
+            const CellView cell = session.Cell(row, col);
+            if (cell.glyph != U' ' || cell.bg != kBlack) return false;
+          }
+        }
+        return true;
+      },
+      kTimeout));
+  const CursorView cursor = session.GetCursor();
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.row, 1);
+  EXPECT_EQ(cursor.col, 1);
+  WriteFile("go", "");
+  EXPECT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
+  EXPECT_EQ(ReadFile("log"), "done\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct PasswordCase {
+  const char* name;
+  std::string exit_password;
+  std::string keys;              // typed at the prompt before the dots are looked at
+  std::vector<int> dot_columns;  // on row 18, where the keys put their dots
+  std::string last_key;
+  bool leaves;
+};
+
+class Password : public MenuActions, public testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(Password, PromptsWithDotsAndLeavesOnlyWhenItMatches) {
+  const PasswordCase& c = GetParam();
+  WriteLaunchFile("mark", c.exit_password);
+  PtySession& session = Start();
+  Choose(2);
+  ASSERT_TRUE(session.WaitForText(kPromptRow, kPromptColumn, U"PASSWORD :", kTimeout));
+  for (int col = kPromptColumn; col < kPromptColumn + 10; ++col) {
+    SCOPED_TRACE(testing::Message() << "prompt column " << col);
+    EXPECT_EQ(session.Cell(kPromptRow, col).fg, kBlack);
+    EXPECT_EQ(session.Cell(kPromptRow, col).bg, kLightGrey);
+  }
+  session.Type(c.keys);
+  const std::set<int> dots(c.dot_columns.begin(), c.dot_columns.end());
+  const auto dots_shown = [&] {
+    for (int col = kFirstDotColumn - 1; col <= kFirstDotColumn + 8; ++col) {
+      if ((session.Cell(kPromptRow, col).glyph == U'.') != dots.contains(col)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(session.WaitFor(dots_shown, kTimeout));
+  session.Type(c.last_key);
+  if (c.leaves) {
+    ExpectLeftToTheSystem();
+  } else {
+    EXPECT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
+    EXPECT_EQ(session.ExitStatus(), std::nullopt);
+  }
+  if (!c.keys.empty()) EXPECT_EQ(session.Output().find(c.keys), std::string::npos);
+}
+
+const PasswordCase kPasswordCases[] = {
+    {"Right", "geheim", "geheim", {62, 63, 64, 65, 66, 67}, "\r", true},
+    {"WrongCase", "geheim", "Geheim", {62, 63, 64, 65, 66, 67}, "\r", false},
+    {"EnterAloneWhenOneIsSet", "geheim", "", {}, "\r", false},
+    {"EnterAloneWhenEmpty", "", "", {}, "\r", true},
+    // The ninth byte ends the prompt without a dot and without Enter.
+    {"NinthKeyEndsItAndCounts", "abcdefghi", "abcdefgh", {62, 63, 64, 65, 66, 67, 68, 69}, "i",
+     true},
+    {"NinthKeyEndsAWrongOne", "abcdefgh", "abcdefgh", {62, 63, 64, 65, 66, 67, 68, 69}, "i", false},
+    // Down adds two bytes and so leaves a gap; Backspace is a character like any other.
+    {"ArrowLeavesAGap", "geheim", "a\x1b[Bb\x7f", {62, 64, 65, 66}, "\r", false},
+};
+INSTANTIATE_TEST_SUITE_P(MenuActions, Password, testing::ValuesIn(kPasswordCases),
+                         [](const testing::TestParamInfo<PasswordCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST_F(MenuActions, EmptyExitPasswordEndsTheProgramAfterTheGame) {
+  WriteLaunchFile("mark", "");
+  Start();
+  Choose(1);
+  ExpectLeftToTheSystem();
+  EXPECT_EQ(ReadFile("log"), "mark()\n");
+}
+
+TEST_F(MenuActions, WrongPasswordKeptSoTheGameReturnsToTheMenu) {
+  WriteLaunchFile("mark", "");
+  PtySession& session = Start();
+  Choose(2);
+  ASSERT_TRUE(session.WaitForText(kPromptRow, kPromptColumn, U"PASSWORD :", kTimeout));
+  session.Type("x\r");
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
+  Choose(1);
+  ASSERT_TRUE(WaitForFile("log", "mark()\n"));
+  session.Pump(kSettle);
+  EXPECT_TRUE(MenuShown());
+  EXPECT_EQ(session.ExitStatus(), std::nullopt);
+  Choose(2);
+  ASSERT_TRUE(session.WaitForText(kPromptRow, kPromptColumn, U"PASSWORD :", kTimeout));
+  session.Type("\r");
+  ExpectLeftToTheSystem();
+}
+
+}  // namespace
+}  // namespace tests

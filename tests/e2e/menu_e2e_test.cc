@@ -1,0 +1,731 @@
+// quastart in a pseudo-terminal: the painted menu, its keys, and the fatal-error report over it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/pty_harness.h"
+
+namespace tests {
+namespace {
+
+using std::chrono_literals::operator""ms;
+using std::chrono_literals::operator""s;
+
+// Upper bound only; every wait returns as soon as its condition holds.
+constexpr auto kTimeout = 5s;
+// Time for a key that is going to change the screen to have done so.
+constexpr auto kSettle = 150ms;
+// Comfortably longer than the 0.2 s the key prompt ignores the keyboard.
+constexpr auto kPastPromptPause = 400ms;
+
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+// PC background 11 shows as cyan, 3.
+constexpr int kHighlightShown = 11;
+
+constexpr std::u32string_view kTitle =
+    U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
+constexpr std::array<std::u32string_view, 3> kEntries = {
+    U"      QUARTON       ", U"      PASSWORD      ", U"   System beenden   "};
+constexpr std::u32string_view kLocation = U" in Modul QUASTART an Adresse ";
+constexpr std::u32string_view kPrompt = U"Beliebige Taste zum Fortsetzen dr\u00FCcken";
+
+// ---------------------------------------------------------------------------------------------
+// The test's own working directory.
+
+class WorkDir {
+ public:
+  WorkDir() {
+    std::string name = "/tmp/quastart_e2e_XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~WorkDir() {
+    std::error_code ignored;  // a test may have removed it already
+    std::filesystem::remove_all(path_, ignored);
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void Write(std::string_view name, std::string_view bytes) const {
+    std::ofstream(File(name), std::ios::binary) << bytes;
+  }
+  std::string Read(std::string_view name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+// A game command that wipes the terminal (so only a full repaint can bring the menu back) and
+// leaves a mark that it ran. One word: the menu splits the game line at its first blank.
+void WriteWipingLaunchFile(const WorkDir& dir, std::string_view name) {
+  dir.Write("wipe", "#!/bin/sh\nprintf '\\033[0m\\033[H\\033[2J'\n: > ran\n");
+  std::filesystem::permissions(dir.File("wipe"), std::filesystem::perms::owner_all);
+  // A password that nobody typed, so the menu comes back instead of ending.
+  dir.Write(name, "./wipe\r\ngeheim\r\n./wipe\r\n");
+}
+
+PtyOptions MenuOptions(const WorkDir& dir, std::string_view term = "xterm-256color") {
+  PtyOptions options;
+  options.argv = {QUASTART_PATH};
+  options.env = TerminalEnvironment(term);
+  options.cwd = dir.path();
+  return options;
+}
+
+// The termios a fresh pty of the harness has, before any program touched it.
+std::string PristineSttyG() {
+  PtyOptions options;
+  options.argv = {"/bin/true"};
+  options.env = TerminalEnvironment("xterm-256color");
+  PtySession session(options);
+  EXPECT_TRUE(session.WaitForExit(kTimeout));
+  return session.SttyG();
+}
+
+// Names parameterised cases after their table rows.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& param_info) {
+  return param_info.param.name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The expected screen, built from the menu's screen table.
+
+struct ExpectedCell {
+  char32_t glyph = U' ';
+  int fg = 0;
+  int bg = 0;
+};
+using ExpectedGrid = std::array<std::array<ExpectedCell, kCols>, kRows>;
+
+// The lines whose wording is free; read from the first paint, their place checked.
+struct FreeLines {
+  std::u32string notice;  // row 22, columns 1-78
+  std::u32string author;  // row 23, columns 15-63
+};
+
+// Cells from (row, first) to (row_to, last); a one-glyph text fills them, a longer one spans them.
+struct Region {
+  int row;
+  int row_to;
+  int first;
+  int last;
+  std::u32string text;
+  int fg;
+  int bg;
+};
+
+std::vector<Region> MenuRegions(const FreeLines& lines, int selection) {
+  const auto entry_bg = [&](int entry) { return entry == selection ? kHighlightShown : 7; };
+  // In paint order: later regions win where they overlap.
+  return {
+      {1, 1, 1, 1, U"\u2554", 0, 7},  // 201
+      {1, 1, 2, 79, U"\u2550", 0, 7},  // 205
+      {1, 1, 80, 80, U"\u2557", 0, 7},  // 187
+      {2, 2, 1, 80, U" ", 0, 7},
+      {2, 2, 1, 1, U"\u2551", 0, 7},  // 186
+      {2, 2, 80, 80, U"\u2551", 0, 7},
+      {2, 2, 8, 73, std::u32string(kTitle), 0, 7},
+      {3, 3, 1, 1, U"\u255A", 0, 7},  // 200
+      {3, 3, 2, 79, U"\u2550", 0, 7},
+      {3, 3, 80, 80, U"\u255D", 0, 7},  // 188
+      {4, 21, 1, 80, U"\u2593", 8, 7},  // 178
+      {10, 10, 28, 28, U"\u250C", 0, 7},  // 218
+      {10, 10, 29, 48, U"\u2500", 0, 7},  // 196
+      {10, 10, 49, 49, U"\u2510", 0, 7},  // 191
+      {11, 13, 28, 28, U"\u2502", 0, 7},  // 179
+      {11, 13, 49, 49, U"\u2502", 0, 7},
+      {11, 11, 29, 48, std::u32string(kEntries[0]), 0, entry_bg(1)},
+      {12, 12, 29, 48, std::u32string(kEntries[1]), 0, entry_bg(2)},
+      {13, 13, 29, 48, std::u32string(kEntries[2]), 0, entry_bg(3)},
+      {14, 14, 28, 28, U"\u2514", 0, 7},  // 192
+      {14, 14, 29, 48, U"\u2500", 0, 7},
+      {14, 14, 49, 49, U"\u2518", 0, 7},  // 217
+      {11, 14, 50, 50, U"\u2592", 8, 0},  // 177
+      {15, 15, 29, 50, U"\u2592", 8, 0},
+      {22, 22, 1, 80, U" ", 6, 7},
+      {22, 22, 1, 78, lines.notice, 6, 7},
+      {23, 23, 1, 80, U" ", 0, 7},
+      {23, 23, 15, 63, lines.author, 0, 7},
+      {24, 25, 1, 80, U" ", 0, 0},
+  };
+}
+
+ExpectedGrid ExpectedMenu(const FreeLines& lines, int selection) {
+  ExpectedGrid grid{};
+  for (const Region& region : MenuRegions(lines, selection)) {
+    const int width = region.last - region.first + 1;
+    if (region.text.size() != 1 && static_cast<int>(region.text.size()) != width) {
+      ADD_FAILURE() << "row " << region.row << ": " << region.text.size() << " glyphs for "
+                    << width << " cells";
+      continue;
+    }
+    for (int row = region.row; row <= region.row_to; ++row) {
+      for (int col = region.first; col <= region.last; ++col) {
+        const char32_t glyph = region.text.size() == 1 ? region.text[0] : region.text[col - region.first];
+        grid[row - 1][col - 1] = {glyph, region.fg, region.bg};
+      }
+    }
+  }
+  return grid;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The terminal's cells compared with the grid, which stands centred on a larger terminal.
+
+struct Frame {
+  int top = 0;
+  int left = 0;
+};
+
+Frame FrameOf(const PtySession& session) {
+  return {(session.screen().rows() - kRows) / 2, (session.screen().cols() - kCols) / 2};
+}
+
+std::string CellText(const CellView& cell, int fg) {
+  std::ostringstream text;
+  text << "U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " " << fg << " on "
+       << cell.bg << (cell.fg_default ? " (default fg)" : "") << (cell.bg_default ? " (default bg)" : "")
+       << (cell.blink ? " blink" : "") << (cell.reverse ? " reverse" : "");
+  return text.str();
+}
+
+// Each grid cell that differs and each margin cell that is not black; empty when all match.
+// Never the terminal's default colours: a user's terminal may be black on white.
+std::string GridDifferences(const PtySession& session, const ExpectedGrid& expected,
+                            bool bold_is_bright) {
+  const Frame frame = FrameOf(session);
+  std::ostringstream report;
+  int count = 0;
+  for (int row = 1; row <= session.screen().rows(); ++row) {
+    for (int col = 1; col <= session.screen().cols(); ++col) {
+      const CellView cell = session.Cell(row, col);
+      const int fg = PcForeground(cell, bold_is_bright);
+      const int grid_row = row - frame.top;
+      const int grid_col = col - frame.left;
+      const bool in_grid = grid_row >= 1 && grid_row <= kRows && grid_col >= 1 && grid_col <= kCols;
+      bool matches = !cell.fg_default && !cell.bg_default && !cell.blink && !cell.reverse;
+      std::string wanted = "black margin";
+      if (in_grid) {
+        const ExpectedCell& want = expected[grid_row - 1][grid_col - 1];
+        matches = matches && cell.glyph == want.glyph && fg == want.fg && cell.bg == want.bg;
+        std::ostringstream text;
+        text << "U+" << std::hex << static_cast<uint32_t>(want.glyph) << std::dec << " " << want.fg
+             << " on " << want.bg;
+        wanted = text.str();
+      } else {
+        matches = matches && cell.glyph == U' ' && cell.bg == 0;
+      }
+      if (!matches && ++count <= 8) {
+        report << "cell " << row << "," << col << ": " << CellText(cell, fg) << ", want " << wanted
+               << "\n";
+      }
+    }
+  }
+  if (count > 8) report << "... " << count << " cells differ\n";
+  return report.str();
+}
+
+std::u32string Cells(const PtySession& session, int row, int first, int length) {
+  const Frame frame = FrameOf(session);
+  return session.RowText(row + frame.top).substr(first - 1 + frame.left, length);
+}
+
+// The notice and author lines from the screen; their first and last cells must be the text's,
+// so a line of the wrong length or place shows as a blank where the table wants a glyph.
+FreeLines ReadFreeLines(const PtySession& session) {
+  const FreeLines lines{Cells(session, 22, 1, 78), Cells(session, 23, 15, 49)};
+  for (const std::u32string& line : {lines.notice, lines.author}) {
+    EXPECT_NE(line.front(), U' ');
+    EXPECT_NE(line.back(), U' ');
+  }
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A running menu.
+
+class MenuTest : public testing::Test {
+ protected:
+  PtySession& Start(PtyOptions options) {
+    session_.emplace(std::move(options));
+    return *session_;
+  }
+
+  bool Highlighted(int selection) const {
+    for (int entry = 1; entry <= 3; ++entry) {
+      const Frame frame = FrameOf(*session_);
+      const CellView first = session_->Cell(10 + entry + frame.top, 29 + frame.left);
+      const CellView last = session_->Cell(10 + entry + frame.top, 48 + frame.left);
+      const int want = entry == selection ? kHighlightShown : 7;
+      if (first.bg != want || last.bg != want ||
+          Cells(*session_, 10 + entry, 29, 20) != kEntries[entry - 1]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The highlight is drawn last, so once it is there the first paint is complete.
+  void AwaitFirstPaint() {
+    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(1); }, kTimeout))
+        << session_->RowUtf8(11);
+    lines_ = ReadFreeLines(*session_);
+  }
+
+  std::string MenuDifferences(int selection) const {
+    return GridDifferences(*session_, ExpectedMenu(lines_, selection), bold_is_bright_);
+  }
+
+  void ExpectMenu(int selection) {
+    EXPECT_EQ(MenuDifferences(selection), "");
+    EXPECT_FALSE(session_->GetCursor().visible);
+  }
+
+  bool AwaitMenu(int selection) {
+    return session_->WaitFor([&] { return MenuDifferences(selection).empty(); }, kTimeout);
+  }
+
+  // Presses a key until the prompt takes one, so no test waits out the pause by the clock.
+  bool AnswerPrompt() {
+    for (auto tries = kTimeout / 100ms; tries > 0; --tries) {
+      session_->Type("k");
+      if (session_->WaitForExit(100ms)) return true;
+    }
+    return false;
+  }
+
+  WorkDir dir_;
+  std::optional<PtySession> session_;
+  FreeLines lines_;
+  bool bold_is_bright_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The painted screen on each kind of terminal.
+
+enum class ColourForm { kAnsi16, kCube256, kRgb24 };
+
+struct TerminalCase {
+  const char* name;
+  const char* term;
+  const char* colorterm;  // nullptr: not set
+  int rows;
+  int cols;
+  bool bold_is_bright;  // the Linux console may show bright foregrounds as bold + 30-37
+  ColourForm form;
+};
+
+const TerminalCase kTerminals[] = {
+    {"Xterm256", "xterm-256color", nullptr, 25, 80, false, ColourForm::kCube256},
+    {"LinuxConsole", "linux", nullptr, 25, 80, true, ColourForm::kAnsi16},
+    {"TrueColour", "xterm-256color", "truecolor", 25, 80, false, ColourForm::kRgb24},
+    {"Xterm16", "xterm", nullptr, 25, 80, false, ColourForm::kAnsi16},
+    {"Centred100x30", "xterm-256color", nullptr, 30, 100, false, ColourForm::kCube256},
+};
+
+// The cells look alike in every form, so the bytes tell whether the intended one was used.
+bool UsesForm(const std::string& output, ColourForm form) {
+  const bool rgb = output.find("38;2;") != std::string::npos;
+  const bool cube = output.find("38;5;") != std::string::npos;
+  switch (form) {
+    case ColourForm::kAnsi16:
+      return !rgb && !cube;
+    case ColourForm::kCube256:
+      return cube && !rgb;
+    case ColourForm::kRgb24:
+      return rgb && !cube;
+  }
+  return false;
+}
+
+class MenuOnTerminal : public MenuTest, public testing::WithParamInterface<TerminalCase> {};
+
+TEST_P(MenuOnTerminal, PaintsTheWholeScreenTable) {
+  const TerminalCase& c = GetParam();
+  PtyOptions options = MenuOptions(dir_, c.term);
+  if (c.colorterm != nullptr) options.env.push_back(std::string("COLORTERM=") + c.colorterm);
+  options.rows = c.rows;
+  options.cols = c.cols;
+  bold_is_bright_ = c.bold_is_bright;
+  Start(options);
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  EXPECT_EQ(Cells(*session_, 2, 8, 66), kTitle);
+  ExpectMenu(1);
+  EXPECT_TRUE(UsesForm(session_->Output(), c.form));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, MenuOnTerminal, testing::ValuesIn(kTerminals),
+                         CaseName<TerminalCase>);
+
+TEST_F(MenuTest, ResizeRedrawsTheGridCentred) {
+  Start(MenuOptions(dir_));
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  session_->Resize(30, 100);
+  EXPECT_TRUE(AwaitMenu(1)) << MenuDifferences(1);
+  EXPECT_EQ(FrameOf(*session_).top, 2);
+  EXPECT_EQ(FrameOf(*session_).left, 10);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys.
+
+struct CursorKeys {
+  const char* name;
+  const char* up;
+  const char* down;
+};
+
+class MenuCursorKeys : public MenuTest, public testing::WithParamInterface<CursorKeys> {};
+
+TEST_P(MenuCursorKeys, MoveTheHighlightAndWrapAtBothEnds) {
+  const CursorKeys& keys = GetParam();
+  struct Step {
+    const char* key;
+    int selection;
+  };
+  const Step steps[] = {
+      {keys.up, 3}, {keys.up, 2}, {keys.up, 1}, {keys.down, 2}, {keys.down, 3}, {keys.down, 1},
+  };
+  Start(MenuOptions(dir_));
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  int step_number = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << ++step_number << ", selection " << step.selection);
+    session_->Type(step.key);
+    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(step.selection); }, kTimeout));
+    ExpectMenu(step.selection);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MenuCursorKeys,
+                         testing::Values(CursorKeys{"Normal", "\x1b[A", "\x1b[B"},
+                                         CursorKeys{"Application", "\x1bOA", "\x1bOB"}),
+                         CaseName<CursorKeys>);
+
+TEST_F(MenuTest, OtherKeysChangeNothing) {
+  struct Key {
+    const char* name;
+    const char* bytes;
+  };
+  const Key keys[] = {
+      {"Ctrl+C", "\x03"}, {"Ctrl+Z", "\x1a"},       {"Ctrl+\\", "\x1c"}, {"Esc", "\x1b"},
+      {"F1", "\x1bOP"},   {"F5", "\x1b[15~"},       {"a", "a"},          {"Q", "Q"},
+      {"\u00E4", "\xC3\xA4"},
+  };
+  Start(MenuOptions(dir_));
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  // Away from entry 1, so that a key that restarted the menu would show.
+  session_->Type("\x1b[B");
+  ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(2); }, kTimeout));
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.name);
+    session_->Type(key.bytes);
+    // Also lets a lone Esc time out before the next key arrives.
+    session_->Pump(kSettle);
+    EXPECT_EQ(session_->ExitStatus(), std::nullopt);
+    ExpectMenu(2);
+  }
+  // Still reading keys, from where the selection was.
+  session_->Type("\x1b[B");
+  EXPECT_TRUE(AwaitMenu(3)) << MenuDifferences(3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fatal-error report over the menu.
+
+// The whole terminal as it is now.
+std::vector<CellView> Snapshot(const PtySession& session) {
+  std::vector<CellView> cells;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) cells.push_back(session.Cell(row, col));
+  }
+  return cells;
+}
+
+// Whether `row` begins with the report: the message, its location and a 4+4 upper-case hex address.
+bool ShowsReport(const PtySession& session, int row, std::u32string_view message) {
+  const std::u32string text = session.RowText(row);
+  const std::u32string head = std::u32string(message) + std::u32string(kLocation);
+  if (text.substr(0, head.size()) != head) return false;
+  const std::u32string address = text.substr(head.size(), 9);
+  for (size_t i = 0; i < address.size(); ++i) {
+    const char32_t c = address[i];
+    const bool hex = (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F');
+    if (i == 4 ? c != U':' : !hex) return false;
+  }
+  return true;
+}
+
+struct Overwrite {
+  int row;
+  size_t length;
+};
+
+// Every cell against the screen before the error: the overwritten cells hold the report's glyphs
+// in their old colours, all others are unchanged.
+std::string OverwriteDifferences(const PtySession& session, const std::vector<CellView>& before,
+                                 const std::vector<Overwrite>& written) {
+  std::ostringstream report;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const CellView& old = before[(row - 1) * kCols + col - 1];
+      const CellView cell = session.Cell(row, col);
+      bool overwritten = false;
+      for (const Overwrite& w : written) {
+        overwritten = overwritten || (w.row == row && static_cast<size_t>(col) <= w.length);
+      }
+      const bool same = cell.fg == old.fg && cell.bg == old.bg && cell.bold == old.bold &&
+                        (overwritten || cell.glyph == old.glyph);
+      if (!same) {
+        report << "cell " << row << "," << col << ": " << CellText(cell, cell.fg) << ", was "
+               << CellText(old, old.fg) << "\n";
+      }
+    }
+  }
+  return report.str();
+}
+
+constexpr std::u32string_view kFileNotFound = U"Datei nicht gefunden";
+
+size_t ReportLength(std::u32string_view message) { return message.size() + kLocation.size() + 9; }
+
+struct ReportCase {
+  const char* name;
+  int downs;       // Down presses before Enter
+  int report_row;  // two rows below the highlighted entry
+};
+
+class MenuReport : public MenuTest, public testing::WithParamInterface<ReportCase> {};
+
+TEST_P(MenuReport, StandsOverTheMenuAndWaitsForAKeyTypedAfterThePrompt) {
+  const ReportCase& c = GetParam();
+  const std::string pristine = PristineSttyG();
+  Start(MenuOptions(dir_));  // no launch file
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  for (int i = 0; i < c.downs; ++i) session_->Type("\x1b[B");
+  ASSERT_TRUE(AwaitMenu(1 + c.downs));
+  const std::vector<CellView> before = Snapshot(*session_);
+
+  // The x is typed before the prompt appears, the y while the prompt still ignores the keyboard.
+  session_->Type("\rx");
+  const int prompt_row = c.report_row + 2;
+  ASSERT_TRUE(session_->WaitForText(prompt_row, 1, kPrompt, kTimeout))
+      << session_->RowUtf8(c.report_row) << "\n" << session_->RowUtf8(prompt_row);
+  const auto prompt_seen = std::chrono::steady_clock::now();
+  session_->Type("y");
+  // Only a y typed well inside the 0.2 s pause proves anything: a runner slowed down by load may
+  // type it after the pause, and then it rightly answers.
+  const bool y_in_pause = std::chrono::steady_clock::now() - prompt_seen < 50ms;
+  EXPECT_TRUE(ShowsReport(*session_, c.report_row, kFileNotFound))
+      << session_->RowUtf8(c.report_row);
+  EXPECT_EQ(OverwriteDifferences(*session_, before,
+                                 {{c.report_row, ReportLength(kFileNotFound)},
+                                  {prompt_row, kPrompt.size()}}),
+            "");
+
+  const bool answered_early = session_->WaitForExit(kPastPromptPause);
+  if (y_in_pause) {
+    EXPECT_FALSE(answered_early) << "a key typed before the prompt or in its pause answered it";
+  }
+  if (!answered_early) {
+    session_->Type("z");
+    ASSERT_TRUE(session_->WaitForExit(kTimeout)) << "a key typed after the pause did not answer";
+  }
+  EXPECT_EQ(session_->ExitStatus(), 0);
+  EXPECT_EQ(session_->SttyG(), pristine);
+  EXPECT_TRUE(session_->GetCursor().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, MenuReport,
+                         testing::Values(ReportCase{"Entry1", 0, 13}, ReportCase{"Entry3", 2, 15}),
+                         CaseName<ReportCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Launch-file failures, and files that are found.
+
+struct LaunchCase {
+  const char* name;
+  void (*prepare)(const WorkDir&);
+  bool remove_directory_before_enter;
+  bool needs_unprivileged_user;
+  std::u32string_view message;  // empty: no error, the menu comes back
+};
+
+const LaunchCase kLaunchCases[] = {
+    {"Readable", [](const WorkDir& dir) { WriteWipingLaunchFile(dir, "quamenu.dat"); }, false, false,
+     U""},
+    {"UpperCaseName", [](const WorkDir& dir) { WriteWipingLaunchFile(dir, "QUAMENU.DAT"); }, false, false,
+     U""},
+    {"Directory", [](const WorkDir& dir) { std::filesystem::create_directory(dir.File("quamenu.dat")); },
+     false, false, U"Pfad-/Datei-Zugriffsfehler"},
+    {"Unreadable",
+     [](const WorkDir& dir) {
+       dir.Write("quamenu.dat", "true\r\ngeheim\r\ntrue\r\n");
+       chmod(dir.File("quamenu.dat").c_str(), 0);
+     },
+     false, true, U"Pfad-/Datei-Zugriffsfehler"},
+    {"Fifo", [](const WorkDir& dir) { mkfifo(dir.File("quamenu.dat").c_str(), 0600); }, false, false,
+     U"Pfad-/Datei-Zugriffsfehler"},
+    {"TwoLines", [](const WorkDir& dir) { dir.Write("quamenu.dat", "true\r\ngeheim\r\n"); }, false, false,
+     U"Eingabe nach Dateiende"},
+    {"RemovedDirectory", [](const WorkDir&) {}, true, false, U"Pfad nicht gefunden"},
+};
+
+class MenuLaunchFile : public MenuTest, public testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(MenuLaunchFile, IsReadAtEnter) {
+  const LaunchCase& c = GetParam();
+  if (c.needs_unprivileged_user && geteuid() == 0) {
+    GTEST_SKIP() << "root reads a file without read permission";
+  }
+  c.prepare(dir_);
+  Start(MenuOptions(dir_));
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  if (c.remove_directory_before_enter) {
+    ASSERT_EQ(rmdir(dir_.path().c_str()), 0);
+  }
+  session_->Type("\r");
+  if (c.message.empty()) {
+    EXPECT_TRUE(session_->WaitFor(
+        [&] { return std::filesystem::exists(dir_.File("ran")) && MenuDifferences(1).empty(); },
+        kTimeout))
+        << MenuDifferences(1);
+    EXPECT_EQ(session_->ExitStatus(), std::nullopt);
+    return;
+  }
+  EXPECT_TRUE(session_->WaitFor([&] { return ShowsReport(*session_, 13, c.message); }, kTimeout))
+      << session_->RowUtf8(13);
+  EXPECT_TRUE(session_->WaitForText(15, 1, kPrompt, kTimeout));
+  ASSERT_TRUE(AnswerPrompt());
+  EXPECT_EQ(session_->ExitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuLaunchFile, testing::ValuesIn(kLaunchCases),
+                         CaseName<LaunchCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Redirected standard streams: the report goes where standard output goes, and nobody is asked.
+
+struct OutputFileCase {
+  const char* name;
+  size_t first_line_length;  // 0: no launch file
+  std::string_view message;  // UTF-8
+};
+
+const OutputFileCase kOutputFileCases[] = {
+    {"MissingFile", 0, "Datei nicht gefunden"},
+    // Error 5, whose message has an umlaut: a first line longer than a text may be.
+    {"OverlongLine", 40000, "Unzul\xC3\xA4ssiger Funktionsaufruf"},
+};
+
+class MenuOutputFile : public MenuTest, public testing::WithParamInterface<OutputFileCase> {};
+
+TEST_P(MenuOutputFile, TakesTheReportInUtf8WithoutAPrompt) {
+  const OutputFileCase& c = GetParam();
+  if (c.first_line_length > 0) {
+    dir_.Write("quamenu.dat", std::string(c.first_line_length, 'x') + "\r\ngeheim\r\ntrue\r\n");
+  }
+  PtyOptions options = MenuOptions(dir_);
+  options.stdout_is_pty = false;
+  options.stdout_file = dir_.File("out.txt");
+  Start(options);
+  // The screen still goes to the terminal.
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  session_->Type("\r");
+  ASSERT_TRUE(session_->WaitForExit(kTimeout)) << "waiting for a key although nobody sees a prompt";
+  EXPECT_EQ(session_->ExitStatus(), 0);
+  const std::string report = dir_.Read("out.txt");
+  const std::string head = "\r\n" + std::string(c.message) + " in Modul QUASTART an Adresse ";
+  ASSERT_EQ(report.substr(0, head.size()), head);
+  const std::string address = report.substr(head.size());
+  EXPECT_EQ(address.size(), 11u) << address;
+  EXPECT_TRUE(address.ends_with("\r\n")) << address;
+  EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF:\r\n"), std::string::npos) << address;
+  EXPECT_EQ(address.find(':'), 4u) << address;
+  for (int row = 1; row <= kRows; ++row) EXPECT_EQ(session_->RowUtf8(row).find("Beliebige"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuOutputFile, testing::ValuesIn(kOutputFileCases),
+                         CaseName<OutputFileCase>);
+
+TEST_F(MenuTest, EnterFromAnInputFileShowsTheReportWithoutAPrompt) {
+  dir_.Write("in.txt", "\r");
+  PtyOptions options = MenuOptions(dir_);
+  options.stdin_is_pty = false;
+  options.stdin_file = dir_.File("in.txt");
+  Start(options);
+  ASSERT_TRUE(session_->WaitForExit(kTimeout));
+  EXPECT_EQ(session_->ExitStatus(), 0);
+  EXPECT_TRUE(ShowsReport(*session_, 13, kFileNotFound)) << session_->RowUtf8(13);
+  lines_ = ReadFreeLines(*session_);
+  // Row 15 keeps the shadow: no prompt was written.
+  const ExpectedGrid menu = ExpectedMenu(lines_, 1);
+  for (int col = 1; col <= kCols; ++col) {
+    SCOPED_TRACE(testing::Message() << "row 15, column " << col);
+    EXPECT_EQ(session_->Cell(15, col).glyph, menu[14][col - 1].glyph);
+  }
+}
+
+TEST_F(MenuTest, EmptyInputFileEndsTheProgramAtOnce) {
+  dir_.Write("in.txt", "");
+  WriteWipingLaunchFile(dir_, "quamenu.dat");
+  PtyOptions options = MenuOptions(dir_);
+  options.stdin_is_pty = false;
+  options.stdin_file = dir_.File("in.txt");
+  Start(options);
+  ASSERT_TRUE(session_->WaitForExit(kTimeout));
+  EXPECT_EQ(session_->ExitStatus(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("ran")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Termination signals give the terminal back.
+
+struct SignalCase {
+  const char* name;
+  int sig;
+};
+
+class MenuSignal : public MenuTest, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(MenuSignal, EndsWith128PlusItAndRestoresTheTerminal) {
+  const int sig = GetParam().sig;
+  const std::string pristine = PristineSttyG();
+  Start(MenuOptions(dir_));
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  ASSERT_NE(session_->SttyG(), pristine) << "the menu should hold the terminal in raw mode";
+  session_->Signal(sig);
+  ASSERT_TRUE(session_->WaitForExit(kTimeout));
+  EXPECT_EQ(session_->ExitStatus(), 128 + sig);
+  EXPECT_EQ(session_->SttyG(), pristine);
+  EXPECT_TRUE(session_->GetCursor().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MenuSignal,
+                         testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Hangup", SIGHUP}),
+                         CaseName<SignalCase>);
+
+}  // namespace
+}  // namespace tests

@@ -23,8 +23,8 @@ TEST(Cp437Test, EveryCodeHasItsOwnGlyphExceptThatZeroDrawsAsBlank) {
     const char32_t glyph = kCp437ToUnicode[code];
     const auto [it, inserted] = first_code.emplace(glyph, code);
     if (inserted) continue;
-    EXPECT_TRUE(it->second == 0 && code == 32) << "codes " << it->second << " and " << code << " share U+"
-                                               << std::hex << static_cast<uint32_t>(glyph);
+    EXPECT_TRUE(it->second == 0 && code == 32)
+        << "codes " << it->second << " and " << code << " share U+" << std::hex << static_cast<uint32_t>(glyph);
   }
   EXPECT_EQ(kCp437ToUnicode[0], U' ');
 }
@@ -44,10 +44,25 @@ TEST(Cp437Test, ReverseLookupAgreesForCodesOneTo255) {
 
 TEST(Cp437Test, TypedCharacters) {
   const std::pair<char32_t, std::optional<uint8_t>> cases[] = {
-      {U'A', 65},         {U' ', 32},          {U'\u00E4', 132},   {U'\u00F6', 148},    {U'\u00FC', 129},
-      {U'\u00DF', 225},   {U'\u00C4', 142},    {U'\u2592', 177},   {U'\u2554', 201},    {U'\u00A0', 255},
-      {U'\u2302', 127},   {U'\u263A', 1},      {U'\u03B2', 225},   {U'\u25B6', 16},     {U'\u20AC', std::nullopt},
-      {U'\u00E3', std::nullopt}, {U'\0', std::nullopt}, {U'\u4E00', std::nullopt}, {0x1F600, std::nullopt},
+      {U'A', 65},
+      {U' ', 32},
+      {U'\u00E4', 132},
+      {U'\u00F6', 148},
+      {U'\u00FC', 129},
+      {U'\u00DF', 225},
+      {U'\u00C4', 142},
+      {U'\u2592', 177},
+      {U'\u2554', 201},
+      {U'\u00A0', 255},
+      {U'\u2302', 127},
+      {U'\u263A', 1},
+      {U'\u03B2', 225},
+      {U'\u25B6', 16},
+      {U'\u20AC', std::nullopt},
+      {U'\u00E3', std::nullopt},
+      {U'\0', std::nullopt},
+      {U'\u4E00', std::nullopt},
+      {0x1F600, std::nullopt},
   };
   for (const auto& [typed, code] : cases) {
     EXPECT_EQ(UnicodeToCp437(typed), code) << "U+" << std::hex << static_cast<uint32_t>(typed);

@@ -27,15 +27,29 @@ using console::TerminalProfile;
 
 // The VGA values of the PC colours 0-15: what the screen must show whatever the terminal's theme.
 constexpr std::array<std::array<int, 3>, 16> kVga = {{
-    {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170}, {170, 85, 0},
-    {170, 170, 170}, {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255}, {255, 85, 85},
-    {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 std::optional<int> NearestPc(std::array<int, 3> rgb, int tolerance) {
   for (int pc = 0; pc < 16; ++pc) {
     bool near = true;
-    for (int channel = 0; channel < 3; ++channel) near = near && std::abs(kVga[pc][channel] - rgb[channel]) <= tolerance;
+    for (int channel = 0; channel < 3; ++channel)
+      near = near && std::abs(kVga[pc][channel] - rgb[channel]) <= tolerance;
     if (near) return pc;
   }
   return std::nullopt;
@@ -94,7 +108,7 @@ class VirtualTerminal {
   VirtualTerminal(int rows, int columns) : vt_(vterm_new(rows, columns)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
-    static const VTermScreenCallbacks kCallbacks = [] {
+    static constexpr VTermScreenCallbacks kCallbacks = [] {
       VTermScreenCallbacks callbacks{};
       callbacks.settermprop = &VirtualTerminal::SetTermProp;
       callbacks.sb_pushline = &VirtualTerminal::PushLine;
@@ -184,8 +198,8 @@ std::string Differences(const VirtualTerminal& terminal, const Grid& grid, const
     for (int column = 1; column <= terminal.columns(); ++column) {
       const int grid_row = row - top;
       const int grid_column = column - left;
-      const bool inside = grid_row >= 1 && grid_row <= console::kRows && grid_column >= 1 &&
-                          grid_column <= console::kColumns;
+      const bool inside =
+          grid_row >= 1 && grid_row <= console::kRows && grid_column >= 1 && grid_column <= console::kColumns;
       const Shown want = inside ? Expected(grid[CellIndex(grid_row, grid_column)], profile) : margin;
       const Shown got = terminal.At(row, column, profile.colours);
       if (want == got) continue;
@@ -413,9 +427,8 @@ TEST(RendererGlyphTest, EveryCodeDrawsAsItsGlyphInOneCell) {
 
 TEST(RendererGlyphTest, AsciiStandInsKeepTheMenuReadable) {
   const std::pair<uint8_t, char> cases[] = {
-      {201, '+'}, {205, '-'}, {187, '+'}, {186, '|'}, {200, '+'}, {188, '+'}, {218, '+'}, {196, '-'},
-      {191, '+'}, {179, '|'}, {192, '+'}, {217, '+'}, {178, '#'}, {177, '#'}, {176, '#'}, {65, 'A'},
-      {132, 'a'}, {255, ' '},
+      {201, '+'}, {205, '-'}, {187, '+'}, {186, '|'}, {200, '+'}, {188, '+'}, {218, '+'}, {196, '-'}, {191, '+'},
+      {179, '|'}, {192, '+'}, {217, '+'}, {178, '#'}, {177, '#'}, {176, '#'}, {65, 'A'},  {132, 'a'}, {255, ' '},
   };
   for (const auto& [code, stand_in] : cases) EXPECT_EQ(console::AsciiStandIn(code), stand_in) << int{code};
   for (int code = 0; code < 256; ++code) {

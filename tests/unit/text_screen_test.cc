@@ -194,9 +194,9 @@ struct LocateCase {
 };
 
 constexpr LocateCase kLocateCases[] = {
-    {25, 1, true},   {1, 80, true},   {25, 80, true},  {13, 40, true},   {26, 1, false},
-    {0, 1, false},   {1, 0, false},   {1, 81, false},  {-1, 5, false},   {5, -1, false},
-    {0, 0, false},   {32767, 1, false}, {1, -32768, false},
+    {25, 1, true}, {1, 80, true},     {25, 80, true},     {13, 40, true}, {26, 1, false},
+    {0, 1, false}, {1, 0, false},     {1, 81, false},     {-1, 5, false}, {5, -1, false},
+    {0, 0, false}, {32767, 1, false}, {1, -32768, false},
 };
 
 TEST_F(TextScreenTest, LocateAcceptsRowsOneToTwentyFiveAndColumnsOneToEighty) {
@@ -226,10 +226,22 @@ struct ColourCase {
 };
 
 constexpr ColourCase kColourCases[] = {
-    {7, 0, 0x07},   {0, 11, 0x30},  {0, 3, 0x30},   {16, 0, 0x80},  {31, 15, 0xFF},
-    {8, 7, 0x78},   {6, 7, 0x76},   {15, 8, 0x0F},  {20, 12, 0xC4}, {0, 0, 0x00},
-    {32, 0, std::nullopt},  {0, 16, std::nullopt},     {-1, 0, std::nullopt},
-    {0, -1, std::nullopt},  {32767, 0, std::nullopt},  {0, -32768, std::nullopt},
+    {7, 0, 0x07},
+    {0, 11, 0x30},
+    {0, 3, 0x30},
+    {16, 0, 0x80},
+    {31, 15, 0xFF},
+    {8, 7, 0x78},
+    {6, 7, 0x76},
+    {15, 8, 0x0F},
+    {20, 12, 0xC4},
+    {0, 0, 0x00},
+    {32, 0, std::nullopt},
+    {0, 16, std::nullopt},
+    {-1, 0, std::nullopt},
+    {0, -1, std::nullopt},
+    {32767, 0, std::nullopt},
+    {0, -32768, std::nullopt},
     {32, 16, std::nullopt},
 };
 
@@ -291,7 +303,11 @@ TEST_F(TextScreenTest, TeletypeKeepsEachCellsColours) {
       {"CR to column 1, LF one row down", {3, 5}, "ab\r\nc", {{{3, 5}, 'a'}, {{3, 6}, 'b'}, {{4, 1}, 'c'}}, {4, 2}},
       {"LF alone keeps the column", {3, 5}, "a\nb", {{{3, 5}, 'a'}, {{4, 6}, 'b'}}, {4, 7}},
       {"after the last column on the next row", {5, 81}, "p", {{{6, 1}, 'p'}}, {6, 2}},
-      {"no fit rule: characters wrap one by one", {5, 79}, "pqr", {{{5, 79}, 'p'}, {{5, 80}, 'q'}, {{6, 1}, 'r'}}, {6, 2}},
+      {"no fit rule: characters wrap one by one",
+       {5, 79},
+       "pqr",
+       {{{5, 79}, 'p'}, {{5, 80}, 'q'}, {{6, 1}, 'r'}},
+       {6, 2}},
   };
   for (const TeletypeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,8 +341,9 @@ struct TakeoverCase {
 
 TEST(TextScreenStartTest, TakesTheCursorFromTheConsoleAndLeavesRowTwentyFive) {
   const TakeoverCase cases[] = {
-      {std::nullopt, {1, 1}}, {CursorPosition{10, 33}, {10, 33}}, {CursorPosition{25, 7}, {24, 7}},
-      {CursorPosition{25, 80}, {24, 80}}, {CursorPosition{24, 1}, {24, 1}},
+      {std::nullopt, {1, 1}},           {CursorPosition{10, 33}, {10, 33}},
+      {CursorPosition{25, 7}, {24, 7}}, {CursorPosition{25, 80}, {24, 80}},
+      {CursorPosition{24, 1}, {24, 1}},
   };
   for (const TakeoverCase& c : cases) {
     SCOPED_TRACE(c.reported ? Describe(*c.reported) : "no report");
@@ -353,7 +370,9 @@ TEST(TextScreenStartTest, FirstOutputHidesTheCursorOnce) {
     SCOPED_TRACE(name);
     RecordingOutput output;
     console::TextScreen screen(output);
-    const auto hides = [&output] { return std::count(output.calls().begin(), output.calls().end(), Call::kHideCursor); };
+    const auto hides = [&output] {
+      return std::count(output.calls().begin(), output.calls().end(), Call::kHideCursor);
+    };
     screen.SetColour(2, 0);
     EXPECT_EQ(hides(), 0);
     first(screen);
@@ -368,8 +387,8 @@ TEST(TextScreenStartTest, FirstOutputHidesTheCursorOnce) {
 
 TEST_F(TextScreenTest, SuspendAndReleaseShowTheCursorWhereItIsAndTouchNothing) {
   using Operation = void (console::TextScreen::*)();
-  for (const auto& [name, operation] :
-       {std::pair<const char*, Operation>{"Suspend", &console::TextScreen::Suspend}, {"Release", &console::TextScreen::Release}}) {
+  for (const auto& [name, operation] : {std::pair<const char*, Operation>{"Suspend", &console::TextScreen::Suspend},
+                                        {"Release", &console::TextScreen::Release}}) {
     SCOPED_TRACE(name);
     FillRows();
     PlaceCursor({12, 81});

@@ -43,7 +43,14 @@ TEST(TextTest, MakesTextsOrRaisesErrorFive) {
       {"Spaces 32767", [] { return console::Spaces(32767); }, Text(32767, ' ')},
       {"Spaces -1", [] { return console::Spaces(-1); }, std::nullopt},
       {"Spaces 32768", [] { return console::Spaces(32768); }, std::nullopt},
-      {"Join", [] { return console::Join("ab", "\x84" "c"); }, Text("ab\x84" "c")},
+      {"Join",
+       [] {
+         return console::Join("ab",
+                              "\x84"
+                              "c");
+       },
+       Text("ab\x84"
+            "c")},
       {"Join up to the limit", [&] { return console::Join(Text(16384, 'x'), Text(16383, 'x')); }, longest},
       {"Join of the longest and the empty", [&] { return console::Join(longest, ""); }, longest},
       {"Join one past the limit", [&] { return console::Join(longest, "x"); }, std::nullopt},
