@@ -43,6 +43,8 @@ class KeyDecoder {
   void Flush();
   // Holds no bytes.
   bool Empty() const;
+  // How many bytes are held, for checks that the decoder stays small.
+  std::size_t held_bytes() const { return held_.size(); }
 
   // One cursor position report (CSI row;col R) is outstanding: take it as a report, not as a key.
   void ExpectCursorReport();

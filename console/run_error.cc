@@ -25,21 +25,21 @@ uint16_t FileNumber(std::string_view name) {
 
 }  // namespace
 
-CallSite CallSiteOf(const std::source_location& where) {
+CallSite CallSiteOf(const CallerLocation& where) {
   return {FileNumber(BaseName(where.file_name())), static_cast<uint16_t>(where.line())};
 }
 
-void RaiseError(int number, std::source_location where) {
+void RaiseError(int number, CallerLocation where) {
   throw FatalError(static_cast<uint16_t>(kNumberedGroup + (number & 0xFF)), CallSiteOf(where));
 }
 
-void RaiseError(ErrorNumber number, std::source_location where) {
+void RaiseError(ErrorNumber number, CallerLocation where) {
   RaiseError(static_cast<int>(number), where);
 }
 
-void RaiseFatal(uint16_t key, std::source_location where) { throw FatalError(key, CallSiteOf(where)); }
+void RaiseFatal(uint16_t key, CallerLocation where) { throw FatalError(key, CallSiteOf(where)); }
 
-void RaiseLowLevel(int code, std::source_location where) {
+void RaiseLowLevel(int code, CallerLocation where) {
   throw FatalError(static_cast<uint16_t>(kLowLevelGroup + (code & 0x0F)), CallSiteOf(where));
 }
 

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
+
+#include "console/caller_location.h"
 
 namespace console {
 
@@ -35,7 +36,7 @@ struct CallSite {
   uint16_t file = 0;
   uint16_t line = 0;
 };
-CallSite CallSiteOf(const std::source_location& where);
+CallSite CallSiteOf(const CallerLocation& where);
 
 // The one exception a fatal error travels as; caught only at the top of each program.
 class FatalError : public std::exception {
@@ -51,11 +52,11 @@ class FatalError : public std::exception {
 };
 
 // number 1-255: key 0x1000 + number.
-[[noreturn]] void RaiseError(int number, std::source_location where = std::source_location::current());
-[[noreturn]] void RaiseError(ErrorNumber number, std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseError(int number, CallerLocation where = CallerLocation::Current());
+[[noreturn]] void RaiseError(ErrorNumber number, CallerLocation where = CallerLocation::Current());
 // key of group 0x90, 0x94 or 0x98.
-[[noreturn]] void RaiseFatal(uint16_t key, std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseFatal(uint16_t key, CallerLocation where = CallerLocation::Current());
 // code 0-15: key 0x9A00 + code.
-[[noreturn]] void RaiseLowLevel(int code, std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseLowLevel(int code, CallerLocation where = CallerLocation::Current());
 
 }  // namespace console

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 #include <string>
+
+#include "console/caller_location.h"
 
 namespace console {
 
@@ -12,12 +13,12 @@ using Text = std::string;
 inline constexpr std::size_t kMaxTextLength = 32767;
 
 // A text of one character; code 0-255, error 5 otherwise.
-Text CharText(int code, std::source_location where = std::source_location::current());
+Text CharText(int code, CallerLocation where = CallerLocation::Current());
 // count copies of the low eight bits of code; a negative count raises error 5.
-Text RepeatChar(int count, int code, std::source_location where = std::source_location::current());
+Text RepeatChar(int count, int code, CallerLocation where = CallerLocation::Current());
 // count blanks; a negative count raises error 5.
-Text Spaces(int count, std::source_location where = std::source_location::current());
+Text Spaces(int count, CallerLocation where = CallerLocation::Current());
 // a + b, error 5 when the result would be longer than the text limit.
-Text Join(const Text& a, const Text& b, std::source_location where = std::source_location::current());
+Text Join(const Text& a, const Text& b, CallerLocation where = CallerLocation::Current());
 
 }  // namespace console

@@ -31,7 +31,7 @@ void TextScreen::SelectTextMode() {
   // A terminal is always in a character-cell mode, so the record never asks for a switch.
 }
 
-void TextScreen::SetColour(int foreground, int background, std::source_location where) {
+void TextScreen::SetColour(int foreground, int background, CallerLocation where) {
   if (foreground < 0 || foreground > 31) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
   if (background < 0 || background > 15) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
   foreground_ = foreground;
@@ -39,7 +39,7 @@ void TextScreen::SetColour(int foreground, int background, std::source_location 
   attribute_ = AttributeFor(foreground, background);
 }
 
-void TextScreen::Locate(int row, int column, std::source_location where) {
+void TextScreen::Locate(int row, int column, CallerLocation where) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
     RaiseError(ErrorNumber::kIllegalFunctionCall, where);
   }

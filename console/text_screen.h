@@ -2,9 +2,9 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
 #include <string_view>
 
+#include "console/caller_location.h"
 #include "console/screen_cell.h"
 #include "console/text.h"
 
@@ -30,8 +30,8 @@ class TextScreen {
   explicit TextScreen(ScreenOutput& output);
 
   void SelectTextMode();
-  void SetColour(int foreground, int background, std::source_location where = std::source_location::current());
-  void Locate(int row, int column, std::source_location where = std::source_location::current());
+  void SetColour(int foreground, int background, CallerLocation where = CallerLocation::Current());
+  void Locate(int row, int column, CallerLocation where = CallerLocation::Current());
   void Clear();
   void Print(const Text& text, bool line_end);
   // Plain character output, as the error report writes it: each cell keeps its colours,

@@ -7,7 +7,9 @@ namespace endscreen {
 
 TimeOfDay LocalClock::Now() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  // The coarse clock still steps within a hundredth and costs a fraction of the precise one,
+  // which would otherwise be the largest cost of a pass.
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
   if (now.tv_sec != cached_second_) {
     std::tm local{};
     localtime_r(&now.tv_sec, &local);

@@ -1,8 +1,8 @@
 // The child runs in its own foreground process group with default signals; the menu waits and never stops.
 #include "console/host/command_runner.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,39 +43,59 @@ std::string CommandLineUtf8(const Text& line) {
   return utf8;
 }
 
-class SpawnAttributes {
- public:
-  explicit SpawnAttributes(bool own_group) {
-    posix_spawnattr_init(&attributes_);
-    posix_spawn_file_actions_init(&actions_);
-    // Every signal at its default and none blocked: an ignored signal would stay ignored across exec,
-    // and the game could never be stopped with Ctrl+C.
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes_, &all);
-    posix_spawnattr_setsigmask(&attributes_, &none);
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+struct Started {
+  pid_t child = -1;
+  int failure = 0;  // errno of the fork or of the exec
+};
+
+// fork and exec rather than posix_spawn: glibc's posix_spawn leaves its two internal signals
+// ignored in the child, and an ignored signal stays ignored across exec.
+Started StartCommand(const char* interpreter, char* const* arguments, bool own_group) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return {-1, errno};
+  // Blocked until the exec: none of our handlers may run in the child, and its tcsetpgrp from a
+  // background group must not stop it with SIGTTOU.
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t old;
+  sigprocmask(SIG_SETMASK, &all, &old);
+  const pid_t child = fork();
+  if (child == 0) {
     if (own_group) {
       // Its own foreground group: Ctrl+Z and Ctrl+C reach the command, never the menu.
-      flags |= POSIX_SPAWN_SETPGROUP;
-      posix_spawnattr_setpgroup(&attributes_, 0);
-      posix_spawn_file_actions_addtcsetpgrp_np(&actions_, STDIN_FILENO);
+      setpgid(0, 0);
+      tcsetpgrp(STDIN_FILENO, getpid());
     }
-    posix_spawnattr_setflags(&attributes_, flags);
+    // Every signal at its default and none blocked, so that Ctrl+C can stop the game.
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &default_action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(interpreter, arguments, environ);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
+    _exit(127);
   }
-  ~SpawnAttributes() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
+  Started started{child, child < 0 ? errno : 0};
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  close(report[1]);
+  if (child > 0) {
+    // The pipe closes at the exec; anything read from it is the reason the exec failed.
+    int error = 0;
+    ssize_t got;
+    do {
+      got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+      waitpid(child, nullptr, 0);
+      started = {-1, error};
+    }
   }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-
- private:
-  posix_spawnattr_t attributes_;
-  posix_spawn_file_actions_t actions_;
-};
+  close(report[0]);
+  return started;
+}
 
 // Waits for the command; a stopped command is continued at once, so the kiosk never freezes.
 void WaitFor(pid_t child, bool own_group) {
@@ -109,7 +129,7 @@ void TakeForeground(int tty_fd) {
 
 }  // namespace
 
-void RunCommand(Console& console, const Text& command_line, std::source_location where) {
+void RunCommand(Console& console, const Text& command_line, CallerLocation where) {
   if (command_line.size() > kMaxCommandLength) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
   const std::string interpreter = Interpreter();
   const std::string line = CommandLineUtf8(command_line);
@@ -125,13 +145,9 @@ void RunCommand(Console& console, const Text& command_line, std::source_location
   const bool own_group = tty_fd >= 0 && tcgetpgrp(tty_fd) == getpgrp();
   console.HandOver();
   signal_bridge::SetInterruptsIgnored(true);
-  int failure = 0;
-  {
-    SpawnAttributes spawn(own_group);
-    pid_t child = 0;
-    failure = posix_spawn(&child, interpreter.c_str(), spawn.actions(), spawn.attributes(), arguments.data(), environ);
-    if (failure == 0) WaitFor(child, own_group);
-  }
+  const Started started = StartCommand(interpreter.c_str(), arguments.data(), own_group);
+  if (started.failure == 0) WaitFor(started.child, own_group);
+  const int failure = started.failure;
   if (own_group) TakeForeground(tty_fd);
   signal_bridge::SetInterruptsIgnored(false);
   console.TakeBack();

@@ -13,6 +13,8 @@
 
 #include "console/cp437.h"
 #include "console/error_report.h"
+#include "console/font_fallback.h"
+#include "console/host/console_font.h"
 #include "console/host/signal_bridge.h"
 #include "console/run_error.h"
 
@@ -33,9 +35,16 @@ TerminalProfile DetectProfile() {
   return ProfileFor(Env("TERM"), Env("COLORTERM"), nl_langinfo(CODESET));
 }
 
-Renderer MakeRenderer() {
+// The Linux console draws only what its loaded font maps; other terminals substitute on their own.
+GlyphTable GlyphsFor(const TerminalProfile& profile, int tty_fd) {
+  if (profile.glyphs == GlyphSet::kAscii) return AsciiGlyphs();
+  if (!profile.linux_console) return Utf8Glyphs();
+  return GlyphsForFont(ConsoleFontCodePoints(tty_fd).value_or(std::vector<char32_t>{}));
+}
+
+Renderer MakeRenderer(int tty_fd) {
   const TerminalProfile profile = DetectProfile();
-  return Renderer(profile, profile.glyphs == GlyphSet::kUtf8 ? Utf8Glyphs() : AsciiGlyphs());
+  return Renderer(profile, GlyphsFor(profile, tty_fd));
 }
 
 Terminal& InstallSignals(Terminal& terminal) {
@@ -56,7 +65,7 @@ void WriteToStandardOutput(std::string_view bytes) {
 Console::Console()
     : terminal_(),
       keyboard_(InstallSignals(terminal_), KeyDialectFromTerm(Env("TERM"))),
-      output_(terminal_, keyboard_, MakeRenderer()),
+      output_(terminal_, keyboard_, MakeRenderer(terminal_.tty_fd())),
       screen_((terminal_.Write(output_.SetUpBytes()), output_)) {
   signal_bridge::SetResetBytes(output_.ResetBytes());
   keyboard_.SetWakeHandler([this] { output_.Service(); });

@@ -45,7 +45,7 @@ bool CurrentDirectoryGone() {
 
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(const std::string& name, std::source_location where) : where_(where) {
+ReadOnlyFile::ReadOnlyFile(const std::string& name, CallerLocation where) : where_(where) {
   fd_ = OpenForReading(name);
   int err = errno;
   if (fd_ < 0 && err == ENOENT) {

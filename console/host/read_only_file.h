@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 #include <string>
+
+#include "console/caller_location.h"
 
 namespace console {
 
@@ -11,7 +12,7 @@ class ReadOnlyFile {
  public:
   // Opens the name, or else a file whose name differs only in letter case; raises the error on failure.
   // Only a regular file is opened: a pipe or a device would make the menu hang.
-  explicit ReadOnlyFile(const std::string& name, std::source_location where = std::source_location::current());
+  explicit ReadOnlyFile(const std::string& name, CallerLocation where = CallerLocation::Current());
   ~ReadOnlyFile();
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
@@ -21,7 +22,7 @@ class ReadOnlyFile {
 
  private:
   int fd_ = -1;
-  std::source_location where_;
+  CallerLocation where_;
 };
 
 }  // namespace console

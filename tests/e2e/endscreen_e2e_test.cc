@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,8 @@ struct Shown {
 using ShownScreen = std::array<Shown, console::kRows * console::kColumns>;
 
 std::ostream& operator<<(std::ostream& out, const Shown& cell) {
-  return out << "U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " fg " << cell.fg
-             << " bg " << cell.bg << (cell.blink ? " blink" : "");
+  return out << "U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " fg " << cell.fg << " bg "
+             << cell.bg << (cell.blink ? " blink" : "");
 }
 
 Shown FromVterm(const CellView& cell) { return {cell.glyph, cell.fg, cell.bg, cell.blink}; }
@@ -96,8 +97,8 @@ std::string Differences(const ShownScreen& expected, const ShownScreen& shown) {
   int count = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (expected[i] == shown[i] || ++count > 8) continue;
-    out << (i / console::kColumns + 1) << "," << (i % console::kColumns + 1) << ": " << expected[i] << " / "
-        << shown[i] << "\n";
+    out << (i / console::kColumns + 1) << "," << (i % console::kColumns + 1) << ": " << expected[i] << " / " << shown[i]
+        << "\n";
   }
   if (count > 8) out << "... " << (count - 8) << " more\n";
   return out.GetString();
@@ -140,9 +141,7 @@ class FrozenModel {
  public:
   FrozenModel() { endscreen::StartEndScreen(screen_); }
 
-  endscreen::PassResult Pass() {
-    return endscreen::RunPass(screen_, generator_, endscreen::ClockReading(12, 0, 0, 0));
-  }
+  endscreen::PassResult Pass() { return endscreen::RunPass(screen_, generator_, endscreen::ClockReading(12, 0, 0, 0)); }
   ShownScreen Shows() const { return FromModel(screen_.cells()); }
 
  private:
@@ -181,14 +180,14 @@ class EndScreenE2e : public testing::Test {
       return std::nullopt;
     }
     // The absolute form (no '@') stops the clock; the monotonic clock stays real for time-outs.
-    return Options({"TZ=UTC", "LD_PRELOAD=" + *library, kFrozenAt, "FAKETIME_NO_CACHE=1",
-                    "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    return Options(
+        {"TZ=UTC", "LD_PRELOAD=" + *library, kFrozenAt, "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
   }
 
   // Started: the screen taken over and the first characters out.
   static bool Running(PtySession& session) {
-    return session.WaitFor([&] { return !session.GetCursor().visible && WrittenCells(FromVterm(session.screen())) > 0; },
-                           kTimeout);
+    return session.WaitFor(
+        [&] { return !session.GetCursor().visible && WrittenCells(FromVterm(session.screen())) > 0; }, kTimeout);
   }
 
   std::string dir_;

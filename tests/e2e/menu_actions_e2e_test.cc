@@ -1,4 +1,5 @@
 // The menu's actions on the real quastart: commands run, the password exit and the end command.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -28,6 +30,7 @@ using std::chrono_literals::operator""s;
 constexpr auto kTimeout = 10s;
 // How long "nothing happens" is watched for.
 constexpr auto kSettle = 300ms;
+constexpr auto kFilePollStep = 10ms;
 
 constexpr std::string_view kDown = "\x1b[B";
 constexpr std::string_view kCtrlC = "\x03";
@@ -62,6 +65,12 @@ constexpr std::array<Script, 4> kScripts = {{
      "until [ -e go ]; do sleep 0.02; done\nkill $!\necho done >>log\n"},
 }};
 
+// Each table's rows are named by their first field.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& param_info) {
+  return param_info.param.name;
+}
+
 std::string Repeat(char c, int count) { return std::string(static_cast<size_t>(count), c); }
 
 size_t CountOf(std::string_view haystack, std::string_view needle) {
@@ -87,6 +96,19 @@ std::optional<ProcessStat> StatOf(pid_t pid) {
   ProcessStat stat;
   rest >> stat.state >> stat.parent;
   return stat;
+}
+
+// The test runner's descriptors that every program it starts inherits, with what they name.
+std::map<int, std::string> InheritedDescriptors() {
+  std::map<int, std::string> descriptors;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    const int flags = fcntl(fd, F_GETFD);
+    if (fd > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0) {
+      descriptors[fd] = std::filesystem::read_symlink(entry.path()).string();
+    }
+  }
+  return descriptors;
 }
 
 std::string NameOf(pid_t pid) {
@@ -155,7 +177,7 @@ class MenuActions : public testing::Test {
     options.env = EnvironmentWith(options.env, {"PS1=shell> ", "HISTFILE=/dev/null"});
     options.cwd = dir_;
     session_.emplace(options);
-    EXPECT_TRUE(ScreenShowsWithin("shell> "));
+    EXPECT_TRUE(ScreenShowsWithin("shell> ")) << ScreenDump();
     session_->Type(std::string(QUASTART_PATH) + "\r");
     TakeMenuPicture();
     return *session_;
@@ -195,16 +217,31 @@ class MenuActions : public testing::Test {
   bool ScreenShowsWithin(std::string_view utf8) {
     return session_->WaitFor([&] { return ScreenShows(utf8); }, kTimeout);
   }
+  // WaitFor wakes only for output, so conditions on files are checked between short pumps.
   bool WaitForFile(const std::string& name, std::string_view holding = "") {
-    return session_->WaitFor(
-        [&] { return ReadFile(name).find(holding) != std::string::npos && Exists(name); },
-        kTimeout);
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    for (;;) {
+      if (Exists(name) && ReadFile(name).find(holding) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      session_->Pump(kFilePollStep);
+    }
+  }
+  std::string ScreenDump() const {
+    std::string dump = "\nscreen:\n";
+    for (int row = 1; row <= 25; ++row) dump += session_->RowUtf8(row) + "\n";
+    return dump;
   }
 
   void Choose(int entry) {
     std::string keys;
     for (int i = 1; i < entry; ++i) keys += kDown;
     session_->Type(keys + "\r");
+  }
+
+  // Keys typed before the prompt shows would be flushed with the type-ahead.
+  bool OpenPasswordPrompt() {
+    Choose(2);
+    return session_->WaitForText(kPromptRow, kPromptColumn, U"PASSWORD :", kTimeout);
   }
 
   // Error 5's report, then its key prompt; keys typed just as the prompt appears are flushed, so
@@ -262,7 +299,7 @@ TEST_P(GameLine, SplitsAtTheFirstBlankAndRepaints) {
   WriteLaunchFile(c.game, "geheim");
   PtySession& session = Start({RecordingInterpreter()});
   Choose(1);
-  EXPECT_TRUE(session.WaitFor([&] { return ReadFile("log") == c.log; }, kTimeout));
+  EXPECT_TRUE(WaitForFile("log", c.log)) << ReadFile("log");
   EXPECT_TRUE(WaitForRepaint(c.runs));
   session.Pump(kSettle);
   EXPECT_EQ(ReadFile("log"), c.log);
@@ -283,7 +320,7 @@ const RunCase kRunCases[] = {
      "[-c][mark ]\nmark()\n[-c][mark \u00e4\u00df]\nmark(\u00e4\u00df)\n"},
 };
 INSTANTIATE_TEST_SUITE_P(MenuActions, GameLine, testing::ValuesIn(kRunCases),
-                         [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+                         CaseName<RunCase>);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -318,7 +355,7 @@ const ErrorCase kErrorCases[] = {
     {"InterpreterNotExecutable", "plain", "mark", "mark", 1, ""},
 };
 INSTANTIATE_TEST_SUITE_P(MenuActions, CommandError, testing::ValuesIn(kErrorCases),
-                         [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+                         CaseName<ErrorCase>);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -381,20 +418,20 @@ TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
   EXPECT_TRUE(WaitForRepaint(1));
   EXPECT_TRUE(ReadFile("log").ends_with("done\n")) << ReadFile("log");
 
-  Choose(2);
+  ASSERT_TRUE(OpenPasswordPrompt());
   session.Type("x\r");
   if (from_shell) {
-    ASSERT_TRUE(ScreenShowsWithin("shell> "));
+    ASSERT_TRUE(ScreenShowsWithin("shell> ")) << ScreenDump();
     EXPECT_FALSE(ScreenShows("Stopped"));
     session.Type("exit\r");
   }
-  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  ASSERT_TRUE(session.WaitForExit(kTimeout)) << ScreenDump();
   EXPECT_EQ(session.ExitStatus(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuActions, CtrlZ, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return info.param ? "AsJobOfAnInteractiveShell" : "AsSessionLeader";
+                         [](const testing::TestParamInfo<bool>& param_info) {
+                           return param_info.param ? "AsJobOfAnInteractiveShell" : "AsSessionLeader";
                          });
 
 // ---------------------------------------------------------------------------------------------
@@ -412,26 +449,35 @@ TEST_F(MenuActions, EmptyGameLineStartsTheInterpreterInteractively) {
 }
 
 TEST_F(MenuActions, CommandGetsOnlyTheTerminalAndDefaultSignals) {
-  WriteLaunchFile(": ls -l /proc/$$/fd >fds;exec cat /proc/self/status >status", "geheim");
+  // Through the terminal, so that the listing shows what the interpreter itself was given.
+  WriteLaunchFile("mark", "geheim", "ls -lN /proc/self/fd;exec cat /proc/self/status");
+  const std::map<int, std::string> inherited = InheritedDescriptors();
   PtySession& session = Start();
-  Choose(1);
-  ASSERT_TRUE(WaitForFile("status", "nonvoluntary_ctxt_switches"));
+  Choose(3);
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return session.Output().find("nonvoluntary_ctxt_switches") != std::string::npos; },
+      kTimeout));
 
-  std::istringstream listing(ReadFile("fds"));
-  std::set<int> descriptors;
-  for (std::string line; std::getline(listing, line);) {
+  std::map<int, std::string> descriptors;
+  std::istringstream output(session.Output());
+  for (std::string line; std::getline(output, line);) {
     const size_t arrow = line.find(" -> ");
     if (arrow == std::string::npos) continue;
     const size_t number = line.rfind(' ', arrow - 1) + 1;
-    const int fd = std::stoi(line.substr(number, arrow - number));
-    descriptors.insert(fd);
-    EXPECT_EQ(line.substr(arrow + 4), session.slave_name()) << "descriptor " << fd;
+    std::string target = line.substr(arrow + 4);
+    if (target.ends_with('\r')) target.pop_back();
+    descriptors[std::stoi(line.substr(number, arrow - number))] = target;
   }
-  EXPECT_EQ(descriptors, (std::set<int>{0, 1, 2}));
+  for (int fd = 0; fd <= 2; ++fd) {
+    EXPECT_EQ(descriptors[fd], session.slave_name()) << "descriptor " << fd;
+    descriptors.erase(fd);
+  }
+  // The listing's own descriptor of the directory it reads.
+  EXPECT_EQ(std::erase_if(descriptors, [](const auto& fd) { return fd.second.ends_with("/fd"); }), 1u);
+  EXPECT_EQ(descriptors, inherited) << "descriptors beyond those the test runner passes on";
 
-  const std::string status = ReadFile("status");
-  for (const char* field : {"SigIgn:\t0000000000000000\n", "SigBlk:\t0000000000000000\n"}) {
-    EXPECT_NE(status.find(field), std::string::npos) << field << status;
+  for (const char* field : {"SigIgn:\t0000000000000000\r\n", "SigBlk:\t0000000000000000\r\n"}) {
+    EXPECT_NE(session.Output().find(field), std::string::npos) << field << session.Output().substr(session.Output().find("SigQ"), 200);
   }
 }
 
@@ -477,8 +523,7 @@ TEST_P(Password, PromptsWithDotsAndLeavesOnlyWhenItMatches) {
   const PasswordCase& c = GetParam();
   WriteLaunchFile("mark", c.exit_password);
   PtySession& session = Start();
-  Choose(2);
-  ASSERT_TRUE(session.WaitForText(kPromptRow, kPromptColumn, U"PASSWORD :", kTimeout));
+  ASSERT_TRUE(OpenPasswordPrompt());
   for (int col = kPromptColumn; col < kPromptColumn + 10; ++col) {
     SCOPED_TRACE(testing::Message() << "prompt column " << col);
     EXPECT_EQ(session.Cell(kPromptRow, col).fg, kBlack);
@@ -500,7 +545,9 @@ TEST_P(Password, PromptsWithDotsAndLeavesOnlyWhenItMatches) {
     EXPECT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
     EXPECT_EQ(session.ExitStatus(), std::nullopt);
   }
-  if (!c.keys.empty()) EXPECT_EQ(session.Output().find(c.keys), std::string::npos);
+  if (!c.keys.empty()) {
+    EXPECT_EQ(session.Output().find(c.keys), std::string::npos) << "the typed password was shown";
+  }
 }
 
 const PasswordCase kPasswordCases[] = {
@@ -516,9 +563,7 @@ const PasswordCase kPasswordCases[] = {
     {"ArrowLeavesAGap", "geheim", "a\x1b[Bb\x7f", {62, 64, 65, 66}, "\r", false},
 };
 INSTANTIATE_TEST_SUITE_P(MenuActions, Password, testing::ValuesIn(kPasswordCases),
-                         [](const testing::TestParamInfo<PasswordCase>& info) {
-                           return info.param.name;
-                         });
+                         CaseName<PasswordCase>);
 
 TEST_F(MenuActions, EmptyExitPasswordEndsTheProgramAfterTheGame) {
   WriteLaunchFile("mark", "");
@@ -531,8 +576,7 @@ TEST_F(MenuActions, EmptyExitPasswordEndsTheProgramAfterTheGame) {
 TEST_F(MenuActions, WrongPasswordKeptSoTheGameReturnsToTheMenu) {
   WriteLaunchFile("mark", "");
   PtySession& session = Start();
-  Choose(2);
-  ASSERT_TRUE(session.WaitForText(kPromptRow, kPromptColumn, U"PASSWORD :", kTimeout));
+  ASSERT_TRUE(OpenPasswordPrompt());
   session.Type("x\r");
   ASSERT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
   Choose(1);
@@ -540,8 +584,7 @@ TEST_F(MenuActions, WrongPasswordKeptSoTheGameReturnsToTheMenu) {
   session.Pump(kSettle);
   EXPECT_TRUE(MenuShown());
   EXPECT_EQ(session.ExitStatus(), std::nullopt);
-  Choose(2);
-  ASSERT_TRUE(session.WaitForText(kPromptRow, kPromptColumn, U"PASSWORD :", kTimeout));
+  ASSERT_TRUE(OpenPasswordPrompt());
   session.Type("\r");
   ExpectLeftToTheSystem();
 }

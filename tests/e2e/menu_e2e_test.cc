@@ -7,9 +7,11 @@
 
 #include <array>
 #include <chrono>
+#include <concepts>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,7 +36,7 @@ constexpr auto kPastPromptPause = 400ms;
 constexpr int kRows = 25;
 constexpr int kCols = 80;
 // PC background 11 shows as cyan, 3.
-constexpr int kHighlightShown = 11;
+constexpr int kHighlightShown = 3;
 
 constexpr std::u32string_view kTitle =
     U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
@@ -103,8 +105,18 @@ std::string PristineSttyG() {
   return session.SttyG();
 }
 
-// Names parameterised cases after their table rows.
+// Parameterised cases are named, and printed in failure messages, by their table row's name.
 template <typename Case>
+concept NamedCase = requires(const Case& c) {
+  { c.name } -> std::convertible_to<const char*>;
+};
+
+template <NamedCase Case>
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+  return out << c.name;
+}
+
+template <NamedCase Case>
 std::string CaseName(const testing::TestParamInfo<Case>& param_info) {
   return param_info.param.name;
 }

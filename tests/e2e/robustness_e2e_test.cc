@@ -1,0 +1,1003 @@
+// The real programs under abuse in a pseudo-terminal: a key storm, the terminal given back on every
+// way out, faults around a command, bad launch files, and the password kept secret.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/pty_harness.h"
+
+namespace tests {
+namespace {
+
+using std::chrono_literals::operator""ms;
+using std::chrono_literals::operator""s;
+using Clock = std::chrono::steady_clock;
+
+// Upper bounds only; every wait returns as soon as its condition holds.
+constexpr auto kTimeout = 10s;
+constexpr std::string_view kTerm = "xterm-256color";
+// The byte no storm ever sends; the exit password holds it, so no storm can type the password.
+constexpr char kNeverTyped = '#';
+constexpr std::string_view kPassword = "Xy9#qK7w";
+constexpr std::string_view kDown = "\x1b[B";
+// What every test command prints, so that the repaint after it can be told from the paint before.
+constexpr std::string_view kMarker = "SPIEL";
+constexpr const char* kLaunchFile = "quamenu.dat";
+constexpr const char* kSttyBeforeFile = "stty_before";
+
+// ---------------------------------------------------------------------------------------------
+// Files and processes.
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = "/tmp/qua_robust_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A shell script the launch file can name as a command without a blank.
+void WriteScript(const TempDir& dir, std::string_view name, std::string_view body) {
+  WriteFile(dir / name, "#!/bin/sh\n" + std::string(body) + "\n");
+  std::filesystem::permissions(dir / name, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec);
+}
+
+std::string LaunchLines(std::string_view game, std::string_view password, std::string_view end) {
+  return std::string(game) + "\r\n" + std::string(password) + "\r\n" + std::string(end) + "\r\n";
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+struct ProcessStat {
+  char state;
+  pid_t process_group;
+};
+
+// From /proc/PID/stat; the command name in parentheses may hold blanks, so fields count from its end.
+std::optional<ProcessStat> ReadProcessStat(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(name_end + 1));
+  char state = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  if (!(fields >> state >> parent >> group)) return std::nullopt;
+  return ProcessStat{state, group};
+}
+
+// A zombie whose parent has not reaped it yet has ended as well.
+bool ProcessGone(pid_t pid) {
+  const std::optional<ProcessStat> stat = ReadProcessStat(pid);
+  return !stat || stat->state == 'Z';
+}
+
+bool GoneWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!ProcessGone(pid)) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The states of every process in a process group.
+std::vector<char> GroupStates(pid_t group) {
+  std::vector<char> states;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const std::optional<ProcessStat> stat = ReadProcessStat(std::stoi(name));
+    if (stat && stat->process_group == group) states.push_back(stat->state);
+  }
+  return states;
+}
+
+// Bytes the process has asked read(2) for so far, from every descriptor.
+uint64_t BytesRead(pid_t pid) {
+  std::istringstream io(ReadFile("/proc/" + std::to_string(pid) + "/io"));
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "no rchar in /proc/" << pid << "/io";
+  return 0;
+}
+
+size_t Occurrences(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Any three bytes in a row of the secret in the text: enough to give much of it away.
+std::optional<std::string> PieceOfSecretIn(std::string_view text, std::string_view secret) {
+  for (size_t at = 0; at + 3 <= secret.size(); ++at) {
+    if (text.find(secret.substr(at, 3)) != std::string_view::npos) return std::string(secret.substr(at, 3));
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starting a program and reading its screen.
+
+// The program is started by a shell that records the terminal's settings just before it takes
+// the terminal over, in the program's own terminal, and allows no core dumps.
+PtyOptions Recorded(const TempDir& dir, const std::vector<std::string>& command,
+                    const std::vector<std::string>& environment = {}) {
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", "ulimit -c 0; stty -g </dev/tty >\"$0\" && exec \"$@\"", dir / kSttyBeforeFile};
+  options.argv.insert(options.argv.end(), command.begin(), command.end());
+  options.env = EnvironmentWith(TerminalEnvironment(kTerm), environment);
+  options.cwd = dir.path();
+  return options;
+}
+
+PtyOptions RecordedMenu(const TempDir& dir) { return Recorded(dir, {QUASTART_PATH}); }
+
+std::string SttyBefore(const TempDir& dir) { return Trimmed(ReadFile(dir / kSttyBeforeFile)); }
+
+bool ScreenShows(const PtySession& session, std::string_view text) {
+  for (int row = 1; row <= session.screen().rows(); ++row) {
+    if (session.RowUtf8(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct ExpectedCell {
+  int row;
+  int col;
+  char32_t glyph;
+  int fg;
+  int bg;
+};
+
+// A few cells that together show the whole menu in its colours, entry 1 highlighted.
+constexpr std::array<ExpectedCell, 10> kMenuCells = {{
+    {1, 1, U'\u2554', 0, 7},    // title box
+    {2, 8, U'Z', 0, 7},         // title text
+    {5, 1, U'\u2593', 8, 7},    // background shade
+    {10, 28, U'\u250C', 0, 7},  // menu box
+    {11, 35, U'Q', 0, 3},       // entry 1, highlighted
+    {12, 35, U'P', 0, 7},       // entry 2
+    {13, 32, U'S', 0, 7},       // entry 3
+    {15, 29, U'\u2592', 8, 0},  // shadow
+    {22, 1, U'W', 6, 7},        // notice line
+    {25, 1, U' ', 0, 0},        // cleared bottom row
+}};
+
+std::optional<std::string> MenuMismatch(const PtySession& session) {
+  for (const ExpectedCell& expected : kMenuCells) {
+    const CellView cell = session.Cell(expected.row, expected.col);
+    if (cell.glyph != expected.glyph || cell.fg != expected.fg || cell.bg != expected.bg) {
+      std::ostringstream what;
+      what << "cell " << expected.row << "," << expected.col << " shows U+" << std::hex
+           << static_cast<uint32_t>(cell.glyph) << std::dec << " fg " << cell.fg << " bg " << cell.bg;
+      return what.str();
+    }
+  }
+  if (session.GetCursor().visible) return "the cursor is shown";
+  return std::nullopt;
+}
+
+bool MenuShown(const PtySession& session) { return !MenuMismatch(session); }
+
+// The menu painted again after the commands-th command that printed the marker.
+bool RepaintedAfter(const PtySession& session, size_t commands) {
+  return Occurrences(session.Output(), kMarker) >= commands && !ScreenShows(session, kMarker) && MenuShown(session);
+}
+
+void ExpectMenuShown(const PtySession& session) {
+  const std::optional<std::string> mismatch = MenuMismatch(session);
+  EXPECT_FALSE(mismatch) << *mismatch;
+}
+
+bool PromptShown(const PtySession& session) {
+  return session.RowText(18).substr(49, 10) == U"PASSWORD :";
+}
+
+// From the menu with entry 1 highlighted: entry 2, the password, Enter, and the program's end.
+void LeaveWithPassword(PtySession& session, std::string_view password) {
+  session.Type(std::string(kDown) + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  session.Type(std::string(password) + "\r");
+  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  EXPECT_EQ(session.ExitStatus(), 0);
+}
+
+// Keys typed before the prompt's pause has passed do not count, so one is typed until it ends.
+bool AnswerKeyPrompt(PtySession& session) {
+  const auto deadline = Clock::now() + kTimeout;
+  while (Clock::now() < deadline) {
+    session.Type(" ");
+    if (session.WaitForExit(100ms)) return true;
+  }
+  return false;
+}
+
+// Pumps until the program has written nothing for `quiet`.
+void PumpUntilQuiet(PtySession& session, std::chrono::milliseconds quiet) {
+  size_t seen = 0;
+  do {
+    seen = session.Output().size();
+    session.Pump(quiet);
+  } while (session.Output().size() != seen);
+}
+
+// The parameters of the last SGR sequence the program wrote; nullopt when it wrote none.
+std::optional<std::string> LastSgr(std::string_view output) {
+  std::optional<std::string> last;
+  for (size_t at = output.find("\x1b["); at != std::string_view::npos; at = output.find("\x1b[", at + 2)) {
+    const size_t end = output.find_first_not_of("0123456789;:", at + 2);
+    if (end != std::string_view::npos && output[end] == 'm') last = std::string(output.substr(at + 2, end - at - 2));
+  }
+  return last;
+}
+
+// What a user finds after a program ended: the settings as expected, the cursor shown, plain colours.
+void ExpectTerminalGivenBack(const PtySession& session, const std::string& settings) {
+  EXPECT_EQ(session.SttyG(), settings);
+  EXPECT_TRUE(session.GetCursor().visible);
+  const std::optional<std::string> sgr = LastSgr(session.Output());
+  EXPECT_TRUE(sgr == "0" || sgr == "") << "last SGR: " << sgr.value_or("(none)");
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3. The key storm.
+
+// What a terminal may send when people press every key, or when its link garbles them.
+class KeyStorm {
+ public:
+  explicit KeyStorm(uint64_t seed) : random_(seed) {}
+
+  std::string NextKey() {
+    std::string key = AnyKey();
+    std::ranges::replace(key, kNeverTyped, '$');
+    return key;
+  }
+
+  size_t Below(size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random_); }
+
+ private:
+  enum class Kind { kAnyByte, kPrintable, kEnter, kControl, kKnownSequence, kRandomSequence, kBrokenSequence,
+                    kUtf8, kBadUtf8 };
+  struct Weight {
+    Kind kind;
+    int weight;
+  };
+  static constexpr std::array<Weight, 9> kWeights = {{
+      {Kind::kAnyByte, 14},
+      {Kind::kPrintable, 18},
+      {Kind::kEnter, 7},
+      {Kind::kControl, 12},
+      {Kind::kKnownSequence, 22},
+      {Kind::kRandomSequence, 8},
+      {Kind::kBrokenSequence, 6},
+      {Kind::kUtf8, 8},
+      {Kind::kBadUtf8, 5},
+  }};
+
+  // The break, flow-control, editing and line keys, Esc and NUL.
+  static constexpr std::string_view kControls{"\x03\x1a\x1c\x13\x11\x04\x1b\x09\x7f\x08\x00\x0a\x0d\x15\x17\x12\x0f\x16\x10\x1d",
+                                              20};
+  // Sequences of xterm, the Linux console, rxvt and kitty, and reports that are no keys.
+  static constexpr std::array<std::string_view, 36> kSequences = {
+      "\x1b[A",     "\x1b[B",         "\x1b[C",       "\x1b[D",        "\x1bOA",      "\x1bOB",
+      "\x1b[H",     "\x1b[F",         "\x1b[1;5A",    "\x1b[1;3B",     "\x1b[2~",     "\x1b[3~",
+      "\x1b[5~",    "\x1b[6~",        "\x1bOP",       "\x1bOS",        "\x1b[15~",    "\x1b[24~",
+      "\x1b[24;2~", "\x1b[[A",        "\x1b[[E",      "\x1b[3$",       "\x1b[5^",     "\x1b[97;5u",
+      "\x1b[13;3u", "\x1bx",          "\x1b\x1b[A",   "\x1b[12;40R",   "\x1b[?5;6;1R", "\x1b[<0;10;5M",
+      "\x1b[M !!",  "\x1b[200~",      "\x1b[201~",    "\x1b\r",        "\x1b\x7f",    "\x1b[1;2R",
+  };
+
+  struct CodeRange {
+    char32_t first;
+    char32_t last;
+  };
+  static constexpr std::array<CodeRange, 6> kCodeRanges = {{
+      {0xA0, 0xFF},         // Latin-1, the German letters among them
+      {0x2500, 0x25A0},     // box drawing and shades
+      {0x391, 0x3C9},       // Greek
+      {0x80, 0x7FF},        // any two-byte form
+      {0xE000, 0xFFFD},     // three-byte forms above the surrogates
+      {0x10000, 0x10FFFF},  // four-byte forms
+  }};
+  static constexpr std::array<std::string_view, 9> kBadUtf8 = {
+      "\x80", "\xBF", "\xC3", "\xE2\x94", "\xC0\xA3", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF\xFE",
+  };
+
+  char Byte(int first, int last) {
+    return static_cast<char>(std::uniform_int_distribution<int>(first, last)(random_));
+  }
+
+  static std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (c & 0x3F));
+    return out;
+  }
+
+  std::string RandomParameters(size_t count) {
+    std::string bytes;
+    for (size_t i = 0; i < count; ++i) bytes += Byte(0x30, 0x3F);
+    return bytes;
+  }
+
+  std::string AnyKey() {
+    int total = 0;
+    for (const Weight& w : kWeights) total += w.weight;
+    int pick = std::uniform_int_distribution<int>(0, total - 1)(random_);
+    Kind kind = kWeights[0].kind;
+    for (const Weight& w : kWeights) {
+      if (pick < w.weight) {
+        kind = w.kind;
+        break;
+      }
+      pick -= w.weight;
+    }
+    switch (kind) {
+      case Kind::kAnyByte:
+        return std::string(1, Byte(0, 255));
+      case Kind::kPrintable:
+        return std::string(1, Byte(0x20, 0x7E));
+      case Kind::kEnter:
+        return "\r";
+      case Kind::kControl:
+        return std::string(1, kControls[Below(kControls.size())]);
+      case Kind::kKnownSequence:
+        return std::string(kSequences[Below(kSequences.size())]);
+      case Kind::kRandomSequence: {
+        std::string bytes = Below(2) == 0 ? "\x1b[" : "\x1bO";
+        bytes += RandomParameters(Below(9));
+        for (size_t i = Below(3); i > 0; --i) bytes += Byte(0x20, 0x2F);
+        return bytes + Byte(0x40, 0x7E);
+      }
+      case Kind::kBrokenSequence: {
+        // Cut off, broken by a byte that cannot be inside it, or longer than any key's.
+        std::string bytes = "\x1b[" + RandomParameters(Below(6));
+        switch (Below(3)) {
+          case 0:
+            return bytes;
+          case 1:
+            return bytes + (Below(2) == 0 ? Byte(0x00, 0x1F) : Byte(0x80, 0xFF));
+          default:
+            return bytes + RandomParameters(60 + Below(40)) + Byte(0x40, 0x7E);
+        }
+      }
+      case Kind::kUtf8: {
+        const CodeRange& range = kCodeRanges[Below(kCodeRanges.size())];
+        return Utf8(std::uniform_int_distribution<uint32_t>(range.first, range.last)(random_));
+      }
+      case Kind::kBadUtf8:
+        return std::string(kBadUtf8[Below(kBadUtf8.size())]);
+    }
+    return {};
+  }
+
+  std::mt19937_64 random_;
+};
+
+constexpr size_t kStormKeys = 100000;
+constexpr size_t kMostKeysPerChunk = 48;
+constexpr int kPromptRow = 18;
+constexpr int kFirstDotColumn = 62;
+constexpr int kLastDotColumn = 69;
+constexpr char32_t kShade = U'\u2593';
+
+// What is wrong with the password prompt, if it is shown: anything but dots and the background
+// in columns 62-69, anything but the background beyond, or a gap of two columns before a dot,
+// which only a key string longer than two bytes could leave.
+std::optional<std::string> PromptFault(const PtySession& session) {
+  if (!PromptShown(session)) return std::nullopt;
+  const std::u32string row = session.RowText(kPromptRow);
+  int previous_dot = kFirstDotColumn - 1;
+  for (int col = kFirstDotColumn; col <= session.screen().cols(); ++col) {
+    const char32_t glyph = row[col - 1];
+    const bool dot = glyph == U'.';
+    std::ostringstream fault;
+    fault << "prompt column " << col << " shows U+" << std::hex << static_cast<uint32_t>(glyph);
+    if (col > kLastDotColumn && glyph != kShade) return fault.str();
+    if (col <= kLastDotColumn && !dot && glyph != kShade) return fault.str();
+    if (dot && col - previous_dot > 2) return fault.str() + " after a gap of more than one column";
+    if (dot) previous_dot = col;
+  }
+  return std::nullopt;
+}
+
+uint64_t StormSeed() {
+  if (const char* seed = std::getenv("QUA_STORM_SEED")) return std::stoull(seed);
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
+  const uint64_t seed = StormSeed();
+  std::cout << "[ storm    ] seed " << seed << " (replay with QUA_STORM_SEED=" << seed << ")" << std::endl;
+  RecordProperty("storm_seed", std::to_string(seed));
+  SCOPED_TRACE(testing::Message() << "QUA_STORM_SEED=" << seed);
+
+  TempDir dir;
+  WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+
+  KeyStorm storm(seed);
+  size_t keys = 0;
+  size_t bytes = 0;
+  size_t prompts_seen = 0;
+  while (keys < kStormKeys) {
+    std::string chunk;
+    for (size_t n = 1 + storm.Below(kMostKeysPerChunk); n > 0 && keys < kStormKeys; --n, ++keys) {
+      chunk += storm.NextKey();
+    }
+    bytes += chunk.size();
+    session.Type(chunk);
+    session.Pump(1ms);
+    ASSERT_FALSE(session.ExitStatus()) << "the menu ended with status " << *session.ExitStatus() << " after " << keys
+                                       << " keys";
+    const std::optional<std::string> fault = PromptFault(session);
+    ASSERT_FALSE(fault) << *fault << " after " << keys << " keys";
+    if (PromptShown(session)) ++prompts_seen;
+  }
+  std::cout << "[ storm    ] " << keys << " keys, " << bytes << " bytes, the prompt seen " << prompts_seen
+            << " times" << std::endl;
+  EXPECT_GT(prompts_seen, 0u) << "the storm never reached the password prompt";
+
+  // Whatever the storm left half done is finished: a prompt takes Enter, a chosen entry runs.
+  PumpUntilQuiet(session, 700ms);
+  ASSERT_FALSE(session.ExitStatus());
+  const std::optional<ProcessStat> stat = ReadProcessStat(session.pid());
+  ASSERT_TRUE(stat);
+  EXPECT_NE(stat->state, 'T') << "the menu is stopped";
+  session.Type("\r");
+  PumpUntilQuiet(session, 300ms);
+  if (PromptShown(session)) {
+    session.Type("\r");
+    PumpUntilQuiet(session, 300ms);
+  }
+  ExpectMenuShown(session);
+  EXPECT_NE(session.RowUtf8(2).find("Z A H L E N - Q U A R T O N"), std::string::npos);
+
+  LeaveWithPassword(session, kPassword);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+// ---------------------------------------------------------------------------------------------
+// 4. Every way a program ends.
+
+enum class Way { kPassword, kKeyPrompt, kInputEnd, kSignal, kCrash };
+
+struct EndingCase {
+  const char* name;
+  const char* program;
+  const char* argument;  // nullptr: none
+  Way way;
+  int signal;  // for kSignal
+  int status;
+};
+
+const EndingCase kEndings[] = {
+    {"quastart_password", QUASTART_PATH, nullptr, Way::kPassword, 0, 0},
+    {"quastart_error_after_key_prompt", QUASTART_PATH, nullptr, Way::kKeyPrompt, 0, 0},
+    {"quastart_end_of_redirected_input", QUASTART_PATH, nullptr, Way::kInputEnd, 0, 0},
+    {"quastart_sigterm", QUASTART_PATH, nullptr, Way::kSignal, SIGTERM, 128 + SIGTERM},
+    {"quastart_sighup", QUASTART_PATH, nullptr, Way::kSignal, SIGHUP, 128 + SIGHUP},
+    {"quastart_sigquit", QUASTART_PATH, nullptr, Way::kSignal, SIGQUIT, 128 + SIGQUIT},
+    {"quastart_sigint", QUASTART_PATH, nullptr, Way::kSignal, SIGINT, 128 + SIGINT},
+    {"quafinal_sigterm", QUAFINAL_PATH, nullptr, Way::kSignal, SIGTERM, 128 + SIGTERM},
+    {"quafinal_sighup", QUAFINAL_PATH, nullptr, Way::kSignal, SIGHUP, 128 + SIGHUP},
+    {"quafinal_sigquit", QUAFINAL_PATH, nullptr, Way::kSignal, SIGQUIT, 128 + SIGQUIT},
+    {"quafinal_sigint", QUAFINAL_PATH, nullptr, Way::kSignal, SIGINT, 128 + SIGINT},
+    {"crash_null_write", CRASH_ON_PURPOSE_PATH, "segv", Way::kCrash, 0, 128 + SIGSEGV},
+    {"crash_abort", CRASH_ON_PURPOSE_PATH, "abort", Way::kCrash, 0, 128 + SIGABRT},
+    {"crash_stack_overflow", CRASH_ON_PURPOSE_PATH, "stack", Way::kCrash, 0, 255},
+};
+
+class RobustEnding : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
+  const EndingCase& c = GetParam();
+  TempDir dir;
+  if (c.way != Way::kKeyPrompt) WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
+  std::vector<std::string> command = {c.program};
+  if (c.argument != nullptr) command.emplace_back(c.argument);
+  PtyOptions options = Recorded(dir, command);
+  if (c.way == Way::kInputEnd) {
+    options.stdin_is_pty = false;
+    options.stdin_file = dir / "keys";
+    WriteFile(options.stdin_file, std::string(kDown) + "\r");
+  }
+  PtySession session(options);
+  const bool menu = std::string_view(c.program) == QUASTART_PATH;
+  // Taken over: the menu painted, or the terminal out of the settings it had before.
+  const auto taken_over = [&] {
+    if (menu) return MenuShown(session);
+    return !session.Output().empty() && session.SttyG() != SttyBefore(dir);
+  };
+
+  switch (c.way) {
+    case Way::kPassword:
+      ASSERT_TRUE(session.WaitFor(taken_over, kTimeout));
+      LeaveWithPassword(session, kPassword);
+      break;
+    case Way::kKeyPrompt:
+      ASSERT_TRUE(session.WaitFor(taken_over, kTimeout));
+      session.Type("\r");
+      ASSERT_TRUE(session.WaitForText(13, 1, U"Datei nicht gefunden in Modul QUASTART", kTimeout));
+      ASSERT_TRUE(session.WaitForText(15, 1, U"Beliebige Taste zum Fortsetzen dr\u00fccken", kTimeout));
+      ASSERT_TRUE(AnswerKeyPrompt(session));
+      break;
+    case Way::kSignal:
+      ASSERT_TRUE(session.WaitFor(taken_over, kTimeout));
+      session.Signal(c.signal);
+      ASSERT_TRUE(session.WaitForExit(kTimeout));
+      break;
+    case Way::kInputEnd:
+    case Way::kCrash:
+      ASSERT_TRUE(session.WaitForExit(kTimeout));
+      break;
+  }
+  EXPECT_EQ(session.ExitStatus(), c.status);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, RobustEnding, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+
+constexpr std::string_view kStackReport = "\r\nLaufzeitfehler R6000\r\n- Stapel\xC3\xBC" "berlauf\r\n";
+
+TEST(RobustCrash, StackOverflowReportsR6000OnTheTerminal) {
+  TempDir dir;
+  PtySession session(Recorded(dir, {CRASH_ON_PURPOSE_PATH, "stack"}));
+  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  EXPECT_EQ(session.ExitStatus(), 255);
+  // The report follows the painted screen, each of its lines from column 1.
+  int report_row = 0;
+  for (int row = 1; row < session.screen().rows() && report_row == 0; ++row) {
+    if (session.RowUtf8(row).starts_with("Laufzeitfehler R6000 ")) report_row = row;
+  }
+  ASSERT_NE(report_row, 0) << "no R6000 report on the screen";
+  EXPECT_TRUE(session.RowUtf8(report_row + 1).starts_with("- Stapel\xC3\xBC" "berlauf "));
+  EXPECT_TRUE(ScreenShows(session, "Absturz mit Absicht"));
+}
+
+TEST(RobustCrash, StackOverflowReportGoesToRedirectedOutputExactly) {
+  TempDir dir;
+  PtyOptions options = Recorded(dir, {CRASH_ON_PURPOSE_PATH, "stack"});
+  options.stdout_is_pty = false;
+  options.stdout_file = dir / "report";
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  EXPECT_EQ(session.ExitStatus(), 255);
+  EXPECT_EQ(ReadFile(options.stdout_file), kStackReport);
+  // The screen was still the terminal, and is given back.
+  EXPECT_TRUE(ScreenShows(session, "Absturz mit Absicht"));
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+// ---------------------------------------------------------------------------------------------
+// 5. Faults around a command.
+
+// A game that runs until told to stop; it prints the marker and where to find it.
+constexpr std::string_view kLoopingGame =
+    "printf SPIEL; echo $$ > game.pid\n"
+    "while [ ! -e game.stop ]; do sleep 0.02; done\n"
+    "echo done > game.done";
+
+pid_t WaitForGamePid(PtySession& session, const TempDir& dir) {
+  std::string pid;
+  EXPECT_TRUE(session.WaitFor(
+      [&] {
+        pid = ReadFile(dir / "game.pid");
+        return pid.ends_with('\n') && ScreenShows(session, kMarker);
+      },
+      kTimeout));
+  return pid.empty() ? -1 : std::stoi(pid);
+}
+
+struct BreakKeyCase {
+  const char* name;
+  const char* key;
+  bool ends_the_game;
+};
+
+const BreakKeyCase kBreakKeys[] = {
+    {"ctrl_c", "\x03", true},
+    {"ctrl_backslash", "\x1c", true},
+    {"ctrl_z", "\x1a", false},
+};
+
+class RobustBreakKey : public testing::TestWithParam<BreakKeyCase> {};
+
+TEST_P(RobustBreakKey, ActsOnTheGameNeverOnTheMenu) {
+  const BreakKeyCase& c = GetParam();
+  TempDir dir;
+  WriteScript(dir, "game.sh", kLoopingGame);
+  WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "true"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  session.Type("\r");
+  const pid_t game = WaitForGamePid(session, dir);
+  ASSERT_GT(game, 0);
+
+  session.Type(c.key);
+  if (c.ends_the_game) {
+    EXPECT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+    EXPECT_TRUE(GoneWithin(game, 1000ms));
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.done"));
+  } else {
+    // The menu continues the stopped game at once: a settle pump, then nothing may be stopped.
+    session.Pump(200ms);
+    for (const char state : GroupStates(game)) EXPECT_NE(state, 'T') << "a process of the game is stopped";
+    EXPECT_TRUE(ScreenShows(session, kMarker)) << "the menu came back while the game still ran";
+    WriteFile(dir / "game.stop", "");
+    EXPECT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+    EXPECT_TRUE(std::filesystem::exists(dir / "game.done"));
+  }
+  ASSERT_FALSE(session.ExitStatus());
+  const std::optional<ProcessStat> menu = ReadProcessStat(session.pid());
+  ASSERT_TRUE(menu);
+  EXPECT_NE(menu->state, 'T');
+  LeaveWithPassword(session, kPassword);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedIntoTheGame, RobustBreakKey, testing::ValuesIn(kBreakKeys),
+                         [](const testing::TestParamInfo<BreakKeyCase>& info) { return info.param.name; });
+
+struct ChildLeftCase {
+  const char* name;
+  const char* script;
+  bool settings_changed;  // the script saved the settings it left in child_stty
+};
+
+const ChildLeftCase kChildLeft[] = {
+    {"killed_by_sigkill", "printf SPIEL; kill -9 $$", false},
+    {"raw_mode", "stty raw -echo; stty -g > child_stty; printf SPIEL", true},
+    {"cursor_hidden", "printf 'SPIEL\\033[?25l'", false},
+    {"red_background", "printf '\\033[41;33mSPIEL'", false},
+    {"everything_at_once", "stty raw -echo; stty -g > child_stty; printf '\\033[?25l\\033[44mSPIEL\\033[2J'", true},
+    {"new_break_settings", "stty -echoctl intr ^X susp ^Y; stty -g > child_stty; printf SPIEL", true},
+};
+
+class RobustChildLeft : public testing::TestWithParam<ChildLeftCase> {};
+
+TEST_P(RobustChildLeft, MenuPaintsAndGivesBackTheSettingsInForce) {
+  const ChildLeftCase& c = GetParam();
+  TempDir dir;
+  WriteScript(dir, "game.sh", c.script);
+  WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "true"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  session.Type("\r");
+  EXPECT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+  ExpectMenuShown(session);
+
+  // The menu still works: down and up again, a full round of the highlight.
+  session.Type(std::string(kDown) + "\x1b[A");
+  session.Pump(100ms);
+  ExpectMenuShown(session);
+  const std::string before = SttyBefore(dir);
+  LeaveWithPassword(session, kPassword);
+  const std::string expected = c.settings_changed ? Trimmed(ReadFile(dir / "child_stty")) : before;
+  if (c.settings_changed) EXPECT_NE(expected, before);
+  ExpectTerminalGivenBack(session, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheCommand, RobustChildLeft, testing::ValuesIn(kChildLeft),
+                         [](const testing::TestParamInfo<ChildLeftCase>& info) { return info.param.name; });
+
+enum class HangUp { kSignal, kMasterClosed };
+
+class RobustHangUp : public testing::TestWithParam<HangUp> {};
+
+TEST_P(RobustHangUp, WhileACommandRunsEndsMenuAndCommand) {
+  TempDir dir;
+  WriteScript(dir, "game.sh", "printf SPIEL; echo $$ > game.pid; exec sleep 30");
+  WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "true"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  session.Type("\r");
+  const pid_t game = WaitForGamePid(session, dir);
+  ASSERT_GT(game, 0);
+
+  if (GetParam() == HangUp::kSignal) {
+    session.Signal(SIGHUP);
+  } else {
+    // The terminal goes away: the master's descriptor is replaced by /dev/null, which closes it.
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null_fd, 0);
+    ASSERT_EQ(dup2(null_fd, session.master_fd()), session.master_fd());
+    close(null_fd);
+  }
+  ASSERT_TRUE(session.WaitForExit(1000ms)) << "the menu did not end within a second";
+  EXPECT_EQ(session.ExitStatus(), 128 + SIGHUP);
+  EXPECT_TRUE(ProcessGone(session.pid()));
+  EXPECT_TRUE(GoneWithin(game, 1000ms)) << "the game outlived the hang-up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, RobustHangUp, testing::Values(HangUp::kSignal, HangUp::kMasterClosed),
+                         [](const testing::TestParamInfo<HangUp>& info) {
+                           return info.param == HangUp::kSignal ? "sighup" : "master_closed";
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// 6. Bad launch files.
+
+constexpr off_t kGigabyte = off_t{1} << 30;
+constexpr uint64_t kMostBytesRead = 1 << 20;
+
+void MakeFifo(const TempDir& dir) { ASSERT_EQ(mkfifo((dir / kLaunchFile).c_str(), 0644), 0); }
+
+void MakeDeviceLink(const TempDir& dir) { std::filesystem::create_symlink("/dev/zero", dir / kLaunchFile); }
+
+void MakeSparse(const std::string& path, std::string_view start, off_t size) {
+  WriteFile(path, start);
+  ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+// Byte 0 is dropped, so a gigabyte of them is one empty line that ends at the end of the file.
+void MakeSparseGigabyte(const TempDir& dir) { MakeSparse(dir / kLaunchFile, "", kGigabyte); }
+
+void MakeHundredMegabyteLine(const TempDir& dir) {
+  std::ofstream out(dir / kLaunchFile, std::ios::binary);
+  const std::string megabyte(1 << 20, 'x');
+  for (int i = 0; i < 100; ++i) out.write(megabyte.data(), static_cast<std::streamsize>(megabyte.size()));
+  ASSERT_TRUE(out);
+}
+
+struct BadFileCase {
+  const char* name;
+  void (*make)(const TempDir&);
+  const char32_t* report;
+  bool reads_little;  // the menu must not have read more than kMostBytesRead
+};
+
+const BadFileCase kBadFiles[] = {
+    {"named_pipe", MakeFifo, U"Pfad-/Datei-Zugriffsfehler in Modul QUASTART", true},
+    {"link_to_dev_zero", MakeDeviceLink, U"Pfad-/Datei-Zugriffsfehler in Modul QUASTART", true},
+    {"sparse_gigabyte", MakeSparseGigabyte, U"Eingabe nach Dateiende in Modul QUASTART", false},
+    {"hundred_megabyte_line", MakeHundredMegabyteLine, U"Unzul\u00e4ssiger Funktionsaufruf in Modul QUASTART", true},
+};
+
+class RobustBadLaunchFile : public testing::TestWithParam<BadFileCase> {};
+
+TEST_P(RobustBadLaunchFile, IsReportedWithoutHanging) {
+  const BadFileCase& c = GetParam();
+  TempDir dir;
+  c.make(dir);
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitForText(13, 1, c.report, kTimeout));
+  ASSERT_TRUE(session.WaitForText(15, 1, U"Beliebige Taste zum Fortsetzen dr\u00fccken", kTimeout));
+  if (c.reads_little) EXPECT_LT(BytesRead(session.pid()), kMostBytesRead);
+  ASSERT_TRUE(AnswerKeyPrompt(session));
+  EXPECT_EQ(session.ExitStatus(), 0);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Named, RobustBadLaunchFile, testing::ValuesIn(kBadFiles),
+                         [](const testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
+
+TEST(RobustLaunchFile, HugeFileIsReadOnlyAsFarAsItsLinesNeed) {
+  TempDir dir;
+  MakeSparse(dir / kLaunchFile, LaunchLines("true", kPassword, "true"), kGigabyte);
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  session.Type(std::string(kDown) + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  EXPECT_LT(BytesRead(session.pid()), kMostBytesRead);
+  session.Type(std::string(kPassword) + "\r");
+  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  EXPECT_EQ(session.ExitStatus(), 0);
+}
+
+TEST(RobustLaunchFile, ReplacedOrDeletedBetweenTwoChoices) {
+  TempDir dir;
+  constexpr std::string_view kFirstPassword = "eins#Pw1";
+  WriteScript(dir, "a.sh", "printf SPIEL; echo a >> runs");
+  WriteScript(dir, "b.sh", "printf SPIEL; echo b >> runs");
+  WriteFile(dir / kLaunchFile, LaunchLines("./a.sh", kFirstPassword, "true"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+  EXPECT_EQ(ReadFile(dir / "runs"), "a\n");
+
+  // Replaced as an editor saves: a new file renamed over the old one.
+  WriteFile(dir / "quamenu.new", LaunchLines("./b.sh", kPassword, "true"));
+  std::filesystem::rename(dir / "quamenu.new", dir / kLaunchFile);
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 2); }, kTimeout));
+  EXPECT_EQ(ReadFile(dir / "runs"), "a\nb\n");
+  // The first file's password no longer lets anybody out.
+  session.Type(std::string(kDown) + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  session.Type(std::string(kFirstPassword) + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session) && MenuShown(session); }, kTimeout));
+  EXPECT_FALSE(session.ExitStatus());
+
+  std::filesystem::remove(dir / kLaunchFile);
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitForText(13, 1, U"Datei nicht gefunden in Modul QUASTART", kTimeout));
+  ASSERT_TRUE(AnswerKeyPrompt(session));
+  EXPECT_EQ(session.ExitStatus(), 0);
+  EXPECT_EQ(ReadFile(dir / "runs"), "a\nb\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// 7. Secrets.
+
+constexpr std::string_view kWrongPassword = "Wr0ng#Pw";
+
+TEST(RobustSecret, PasswordIsNeitherShownNorPassedOn) {
+  TempDir dir;
+  // The game tells everything a child can learn: its environment, its arguments, and its
+  // parent's (the interpreter's, or the menu's where the interpreter exec'd the script).
+  WriteScript(dir, "spy.sh",
+              "{ env; printf 'argv %s\\n' \"$0\" \"$@\"; tr '\\0' '\\n' </proc/$PPID/cmdline;"
+              " tr '\\0' '\\n' </proc/$PPID/environ; } > spied; printf SPIEL");
+  WriteFile(dir / kLaunchFile, LaunchLines("./spy.sh", kPassword, "true"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+
+  session.Type(std::string(kDown) + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  session.Type(std::string(kWrongPassword) + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session) && MenuShown(session); }, kTimeout));
+  // The wrong password is kept as the typed one while the game runs.
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+
+  const std::string spied = ReadFile(dir / "spied");
+  ASSERT_NE(spied.find("argv ./spy.sh"), std::string::npos) << spied;
+  const std::string menu_pid = std::to_string(session.pid());
+  const std::string menu_environment = ReadFile("/proc/" + menu_pid + "/environ");
+  const std::string menu_arguments = ReadFile("/proc/" + menu_pid + "/cmdline");
+  for (const std::string_view secret : {kWrongPassword, kPassword}) {
+    SCOPED_TRACE(secret);
+    EXPECT_EQ(PieceOfSecretIn(spied, secret), std::nullopt);
+    EXPECT_EQ(PieceOfSecretIn(menu_environment, secret), std::nullopt);
+    EXPECT_EQ(PieceOfSecretIn(menu_arguments, secret), std::nullopt);
+  }
+  EXPECT_EQ(PieceOfSecretIn(session.Output(), kWrongPassword), std::nullopt);
+
+  LeaveWithPassword(session, kPassword);
+  EXPECT_EQ(PieceOfSecretIn(session.Output(), kPassword), std::nullopt);
+  EXPECT_EQ(PieceOfSecretIn(session.Output(), kWrongPassword), std::nullopt);
+}
+
+TEST(RobustSecret, NoDescriptorOfTheMenuReachesACommand) {
+  TempDir dir;
+  // ls lists its own descriptors: 0-2 and the one it reads the listing with.
+  WriteScript(dir, "game.sh", "ls /proc/self/fd > game_fds; printf SPIEL");
+  WriteScript(dir, "end.sh", "ls /proc/self/fd > end_fds; printf SPIEL");
+  WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "./end.sh"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+  session.Type(std::string(kDown) + kDown.data() + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 2); }, kTimeout));
+  EXPECT_EQ(ReadFile(dir / "game_fds"), "0\n1\n2\n3\n");
+  EXPECT_EQ(ReadFile(dir / "end_fds"), "0\n1\n2\n3\n");
+  LeaveWithPassword(session, kPassword);
+}
+
+struct FileFacts {
+  std::string contents;
+  timespec modified;
+  timespec changed;
+  ino_t inode;
+};
+
+FileFacts FactsOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return {ReadFile(path), status.st_mtim, status.st_ctim, status.st_ino};
+}
+
+void ExpectSameFile(const FileFacts& before, const FileFacts& after) {
+  EXPECT_EQ(after.contents, before.contents);
+  EXPECT_EQ(after.inode, before.inode);
+  EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
+  EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+  EXPECT_EQ(after.changed.tv_sec, before.changed.tv_sec);
+  EXPECT_EQ(after.changed.tv_nsec, before.changed.tv_nsec);
+}
+
+std::vector<std::string> Listing(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST(RobustSecret, LaunchFileIsNeverWrittenNorAnyOtherFile) {
+  TempDir dir;
+  WriteScript(dir, "game.sh", "printf SPIEL");
+  WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "./game.sh"));
+  const FileFacts before = FactsOf(dir / kLaunchFile);
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  const std::vector<std::string> files = Listing(dir);
+
+  session.Type("\r");  // the game
+  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+  session.Type(std::string(kDown) + "\r");  // a wrong password
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  session.Type(std::string(kWrongPassword) + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session) && MenuShown(session); }, kTimeout));
+  session.Type(std::string(kDown) + kDown.data() + "\r");  // the end command
+  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 2); }, kTimeout));
+  ExpectSameFile(before, FactsOf(dir / kLaunchFile));
+
+  LeaveWithPassword(session, kPassword);
+  ExpectSameFile(before, FactsOf(dir / kLaunchFile));
+  EXPECT_EQ(Listing(dir), files);
+}
+
+}  // namespace
+}  // namespace tests
