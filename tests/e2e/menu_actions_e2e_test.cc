@@ -1,10 +1,8 @@
 // The menu's actions on the real quastart: commands run, the password exit and the end command.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -82,10 +81,12 @@ size_t CountOf(std::string_view haystack, std::string_view needle) {
   return count;
 }
 
-// Field 3 of /proc/PID/stat is the state, field 4 the parent; the name may hold blanks.
+// Fields 3 to 6 of /proc/PID/stat; the name before them may hold blanks.
 struct ProcessStat {
   char state = '?';
   pid_t parent = 0;
+  pid_t group = 0;
+  pid_t session = 0;
 };
 std::optional<ProcessStat> StatOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -94,21 +95,8 @@ std::optional<ProcessStat> StatOf(pid_t pid) {
   if (name_end == std::string::npos) return std::nullopt;
   std::istringstream rest(text.substr(name_end + 1));
   ProcessStat stat;
-  rest >> stat.state >> stat.parent;
+  rest >> stat.state >> stat.parent >> stat.group >> stat.session;
   return stat;
-}
-
-// The test runner's descriptors that every program it starts inherits, with what they name.
-std::map<int, std::string> InheritedDescriptors() {
-  std::map<int, std::string> descriptors;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    const int fd = std::stoi(entry.path().filename().string());
-    const int flags = fcntl(fd, F_GETFD);
-    if (fd > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0) {
-      descriptors[fd] = std::filesystem::read_symlink(entry.path()).string();
-    }
-  }
-  return descriptors;
 }
 
 std::string NameOf(pid_t pid) {
@@ -144,17 +132,15 @@ class MenuActions : public testing::Test {
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
   // The lines end in CR LF, as the launch file's reader wants them.
-  void WriteLaunchFile(const std::string& game, const std::string& password,
-                       const std::string& end = "mark end") {
+  void WriteLaunchFile(const std::string& game, const std::string& password, const std::string& end = "mark end") {
     WriteFile("quamenu.dat", game + "\r\n" + password + "\r\n" + end + "\r\n");
   }
   std::string RecordingInterpreter() const { return "COMSPEC=" + PathOf("comspec"); }
 
   std::vector<std::string> Environment(const std::vector<std::string>& overrides) const {
     const char* path = std::getenv("PATH");
-    std::vector<std::string> env = EnvironmentWith(
-        TerminalEnvironment("xterm-256color"),
-        {"PATH=" + dir_ + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    std::vector<std::string> env = EnvironmentWith(TerminalEnvironment("xterm-256color"),
+                                                   {"PATH=" + dir_ + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
     return EnvironmentWith(env, overrides);
   }
 
@@ -172,9 +158,8 @@ class MenuActions : public testing::Test {
   // Starts quastart as a foreground job of an interactive shell, where Ctrl+Z is not dropped.
   PtySession& StartFromShell(const std::vector<std::string>& env_overrides) {
     PtyOptions options;
-    options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
-    options.env = Environment(env_overrides);
-    options.env = EnvironmentWith(options.env, {"PS1=shell> ", "HISTFILE=/dev/null"});
+    options.argv = {"/bin/sh", "-i"};
+    options.env = EnvironmentWith(Environment(env_overrides), {"PS1=shell> ", "ENV"});
     options.cwd = dir_;
     session_.emplace(options);
     EXPECT_TRUE(ScreenShowsWithin("shell> ")) << ScreenDump();
@@ -186,9 +171,8 @@ class MenuActions : public testing::Test {
   bool HighlightOnEntryOne() const {
     const CellView first = session_->Cell(11, 29);
     const CellView second = session_->Cell(12, 29);
-    return session_->RowUtf8(11).find("      QUARTON       ") != std::string::npos &&
-           first.bg == kCyan && first.fg == kBlack && second.bg == kLightGrey &&
-           !session_->GetCursor().visible;
+    return session_->RowUtf8(11).find("      QUARTON       ") != std::string::npos && first.bg == kCyan &&
+           first.fg == kBlack && second.bg == kLightGrey && !session_->GetCursor().visible;
   }
   // The first paint is the picture every repaint must match.
   void TakeMenuPicture() {
@@ -204,8 +188,7 @@ class MenuActions : public testing::Test {
   }
   // A repaint after `runs` commands through the recording interpreter, each of which cleared the screen.
   bool WaitForRepaint(size_t runs) {
-    return session_->WaitFor(
-        [&] { return CountOf(session_->Output(), kRunMarker) == runs && MenuShown(); }, kTimeout);
+    return session_->WaitFor([&] { return CountOf(session_->Output(), kRunMarker) == runs && MenuShown(); }, kTimeout);
   }
 
   bool ScreenShows(std::string_view utf8) const {
@@ -292,6 +275,8 @@ struct RunCase {
   std::string log;  // the interpreter's arguments and what the commands did, in order
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 class GameLine : public MenuActions, public testing::WithParamInterface<RunCase> {};
 
 TEST_P(GameLine, SplitsAtTheFirstBlankAndRepaints) {
@@ -312,15 +297,12 @@ const RunCase kRunCases[] = {
     {"ThreeWords", "mark mark x", 2, "[-c][mark ]\nmark()\n[-c][mark x]\nmark(x)\n"},
     {"LeadingBlank", " mark x", 2, "[-c][ ]\n[-c][mark x]\nmark(x)\n"},
     {"TrailingBlankOnly", "mark ", 1, "[-c][mark ]\nmark()\n"},
-    {"OnlyTheFirstBlankSplits", "mark mark  x y", 2,
-     "[-c][mark ]\nmark()\n[-c][mark  x y]\nmark(x y)\n"},
+    {"OnlyTheFirstBlankSplits", "mark mark  x y", 2, "[-c][mark ]\nmark()\n[-c][mark  x y]\nmark(x y)\n"},
     {"LongestLine", "mark||" + Repeat('x', 118), 1, "[-c][mark||" + Repeat('x', 118) + "]\nmark()\n"},
     // Code page 437 in the file, UTF-8 for the interpreter.
-    {"Cp437Letters", "mark mark \x84\xE1", 2,
-     "[-c][mark ]\nmark()\n[-c][mark \u00e4\u00df]\nmark(\u00e4\u00df)\n"},
+    {"Cp437Letters", "mark mark \x84\xE1", 2, "[-c][mark ]\nmark()\n[-c][mark \u00e4\u00df]\nmark(\u00e4\u00df)\n"},
 };
-INSTANTIATE_TEST_SUITE_P(MenuActions, GameLine, testing::ValuesIn(kRunCases),
-                         CaseName<RunCase>);
+INSTANTIATE_TEST_SUITE_P(MenuActions, GameLine, testing::ValuesIn(kRunCases), CaseName<RunCase>);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -332,6 +314,8 @@ struct ErrorCase {
   int entry;
   std::string log;  // what ran before the error
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandError : public MenuActions, public testing::WithParamInterface<ErrorCase> {};
 
@@ -348,14 +332,12 @@ TEST_P(CommandError, ReportsErrorFiveAndEnds) {
 const ErrorCase kErrorCases[] = {
     {"LineOf125WithoutBlank", "comspec", "mark" + Repeat('x', 121), "mark", 1, ""},
     {"BlankAt125", "comspec", Repeat('x', 124) + " mark", "mark", 1, ""},
-    {"SecondCommandTooLong", "comspec", "mark " + Repeat('x', 125), "mark", 1,
-     "[-c][mark ]\nmark()\n"},
+    {"SecondCommandTooLong", "comspec", "mark " + Repeat('x', 125), "mark", 1, "[-c][mark ]\nmark()\n"},
     {"EndCommandTooLong", "comspec", "mark", Repeat('x', 125), 3, ""},
     {"InterpreterMissing", "missing", "mark", "mark", 1, ""},
     {"InterpreterNotExecutable", "plain", "mark", "mark", 1, ""},
 };
-INSTANTIATE_TEST_SUITE_P(MenuActions, CommandError, testing::ValuesIn(kErrorCases),
-                         CaseName<ErrorCase>);
+INSTANTIATE_TEST_SUITE_P(MenuActions, CommandError, testing::ValuesIn(kErrorCases), CaseName<ErrorCase>);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -367,8 +349,7 @@ TEST_F(MenuActions, KeysTypedWhileTheGameRunsAreDiscarded) {
   session.Type("\r");
   session.Type(kDown);
   // The echo of the cooked terminal shows that the keys arrived while the game had it.
-  ASSERT_TRUE(session.WaitFor([&] { return session.Output().find("^[[B") != std::string::npos; },
-                              kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return session.Output().find("^[[B") != std::string::npos; }, kTimeout));
   WriteFile("go", "");
   EXPECT_TRUE(WaitForRepaint(1));
   session.Pump(kSettle);
@@ -394,8 +375,7 @@ class CtrlZ : public MenuActions, public testing::WithParamInterface<bool> {};
 TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
   const bool from_shell = GetParam();
   WriteLaunchFile("family", "x");
-  PtySession& session = from_shell ? StartFromShell({RecordingInterpreter()})
-                                   : Start({RecordingInterpreter()});
+  PtySession& session = from_shell ? StartFromShell({RecordingInterpreter()}) : Start({RecordingInterpreter()});
   Choose(1);
   ASSERT_TRUE(WaitForFile("pids"));
   pid_t game = 0;
@@ -404,10 +384,16 @@ TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
   pid_t menu = game;
   while (menu > 1 && NameOf(menu) != "quastart") menu = StatOf(menu).value_or(ProcessStat{}).parent;
   ASSERT_GT(menu, 1) << "quastart is not among the game's ancestors";
+  if (from_shell) {
+    // A job of its own under the shell, so its group is not orphaned.
+    const ProcessStat job = StatOf(menu).value_or(ProcessStat{});
+    EXPECT_EQ(job.group, menu);
+    EXPECT_EQ(job.session, session.pid());
+  }
 
   session.Type(kCtrlZ);
   // The game notes SIGCONT, which the menu sends only to a command that stopped.
-  ASSERT_TRUE(WaitForFile("log", "cont")) << ReadFile("log");
+  ASSERT_TRUE(WaitForFile("log", "cont")) << "not stopped, or not continued: " << ReadFile("log");
   for (const pid_t pid : {menu, game, child}) {
     SCOPED_TRACE(testing::Message() << "process " << pid << " " << NameOf(pid));
     const std::optional<ProcessStat> stat = StatOf(pid);
@@ -429,10 +415,9 @@ TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
   EXPECT_EQ(session.ExitStatus(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(MenuActions, CtrlZ, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& param_info) {
-                           return param_info.param ? "AsJobOfAnInteractiveShell" : "AsSessionLeader";
-                         });
+INSTANTIATE_TEST_SUITE_P(MenuActions, CtrlZ, testing::Bool(), [](const testing::TestParamInfo<bool>& param_info) {
+  return param_info.param ? "AsJobOfAnInteractiveShell" : "AsSessionLeader";
+});
 
 // ---------------------------------------------------------------------------------------------
 
@@ -451,12 +436,10 @@ TEST_F(MenuActions, EmptyGameLineStartsTheInterpreterInteractively) {
 TEST_F(MenuActions, CommandGetsOnlyTheTerminalAndDefaultSignals) {
   // Through the terminal, so that the listing shows what the interpreter itself was given.
   WriteLaunchFile("mark", "geheim", "ls -lN /proc/self/fd;exec cat /proc/self/status");
-  const std::map<int, std::string> inherited = InheritedDescriptors();
   PtySession& session = Start();
   Choose(3);
-  ASSERT_TRUE(session.WaitFor(
-      [&] { return session.Output().find("nonvoluntary_ctxt_switches") != std::string::npos; },
-      kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return session.Output().find("nonvoluntary_ctxt_switches") != std::string::npos; },
+                              kTimeout));
 
   std::map<int, std::string> descriptors;
   std::istringstream output(session.Output());
@@ -474,10 +457,11 @@ TEST_F(MenuActions, CommandGetsOnlyTheTerminalAndDefaultSignals) {
   }
   // The listing's own descriptor of the directory it reads.
   EXPECT_EQ(std::erase_if(descriptors, [](const auto& fd) { return fd.second.ends_with("/fd"); }), 1u);
-  EXPECT_EQ(descriptors, inherited) << "descriptors beyond those the test runner passes on";
+  // The harness starts the menu with 0, 1 and 2 only, so anything more would be the menu's own.
+  EXPECT_TRUE(descriptors.empty()) << "descriptors of the menu reached the command";
 
   for (const char* field : {"SigIgn:\t0000000000000000\r\n", "SigBlk:\t0000000000000000\r\n"}) {
-    EXPECT_NE(session.Output().find(field), std::string::npos) << field << session.Output().substr(session.Output().find("SigQ"), 200);
+    EXPECT_NE(session.Output().find(field), std::string::npos) << field;
   }
 }
 
@@ -516,6 +500,8 @@ struct PasswordCase {
   std::string last_key;
   bool leaves;
 };
+
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
 
 class Password : public MenuActions, public testing::WithParamInterface<PasswordCase> {};
 
@@ -556,14 +542,12 @@ const PasswordCase kPasswordCases[] = {
     {"EnterAloneWhenOneIsSet", "geheim", "", {}, "\r", false},
     {"EnterAloneWhenEmpty", "", "", {}, "\r", true},
     // The ninth byte ends the prompt without a dot and without Enter.
-    {"NinthKeyEndsItAndCounts", "abcdefghi", "abcdefgh", {62, 63, 64, 65, 66, 67, 68, 69}, "i",
-     true},
+    {"NinthKeyEndsItAndCounts", "abcdefghi", "abcdefgh", {62, 63, 64, 65, 66, 67, 68, 69}, "i", true},
     {"NinthKeyEndsAWrongOne", "abcdefgh", "abcdefgh", {62, 63, 64, 65, 66, 67, 68, 69}, "i", false},
     // Down adds two bytes and so leaves a gap; Backspace is a character like any other.
     {"ArrowLeavesAGap", "geheim", "a\x1b[Bb\x7f", {62, 64, 65, 66}, "\r", false},
 };
-INSTANTIATE_TEST_SUITE_P(MenuActions, Password, testing::ValuesIn(kPasswordCases),
-                         CaseName<PasswordCase>);
+INSTANTIATE_TEST_SUITE_P(MenuActions, Password, testing::ValuesIn(kPasswordCases), CaseName<PasswordCase>);
 
 TEST_F(MenuActions, EmptyExitPasswordEndsTheProgramAfterTheGame) {
   WriteLaunchFile("mark", "");

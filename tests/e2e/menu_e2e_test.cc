@@ -38,10 +38,9 @@ constexpr int kCols = 80;
 // PC background 11 shows as cyan, 3.
 constexpr int kHighlightShown = 3;
 
-constexpr std::u32string_view kTitle =
-    U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
-constexpr std::array<std::u32string_view, 3> kEntries = {
-    U"      QUARTON       ", U"      PASSWORD      ", U"   System beenden   "};
+constexpr std::u32string_view kTitle = U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
+constexpr std::array<std::u32string_view, 3> kEntries = {U"      QUARTON       ", U"      PASSWORD      ",
+                                                         U"   System beenden   "};
 constexpr std::u32string_view kLocation = U" in Modul QUASTART an Adresse ";
 constexpr std::u32string_view kPrompt = U"Beliebige Taste zum Fortsetzen dr\u00FCcken";
 
@@ -152,8 +151,8 @@ std::vector<Region> MenuRegions(const FreeLines& lines, int selection) {
   const auto entry_bg = [&](int entry) { return entry == selection ? kHighlightShown : 7; };
   // In paint order: later regions win where they overlap.
   return {
-      {1, 1, 1, 1, U"\u2554", 0, 7},  // 201
-      {1, 1, 2, 79, U"\u2550", 0, 7},  // 205
+      {1, 1, 1, 1, U"\u2554", 0, 7},    // 201
+      {1, 1, 2, 79, U"\u2550", 0, 7},   // 205
       {1, 1, 80, 80, U"\u2557", 0, 7},  // 187
       {2, 2, 1, 80, U" ", 0, 7},
       {2, 2, 1, 1, U"\u2551", 0, 7},  // 186
@@ -161,8 +160,8 @@ std::vector<Region> MenuRegions(const FreeLines& lines, int selection) {
       {2, 2, 8, 73, std::u32string(kTitle), 0, 7},
       {3, 3, 1, 1, U"\u255A", 0, 7},  // 200
       {3, 3, 2, 79, U"\u2550", 0, 7},
-      {3, 3, 80, 80, U"\u255D", 0, 7},  // 188
-      {4, 21, 1, 80, U"\u2593", 8, 7},  // 178
+      {3, 3, 80, 80, U"\u255D", 0, 7},    // 188
+      {4, 21, 1, 80, U"\u2593", 8, 7},    // 178
       {10, 10, 28, 28, U"\u250C", 0, 7},  // 218
       {10, 10, 29, 48, U"\u2500", 0, 7},  // 196
       {10, 10, 49, 49, U"\u2510", 0, 7},  // 191
@@ -189,8 +188,7 @@ ExpectedGrid ExpectedMenu(const FreeLines& lines, int selection) {
   for (const Region& region : MenuRegions(lines, selection)) {
     const int width = region.last - region.first + 1;
     if (region.text.size() != 1 && static_cast<int>(region.text.size()) != width) {
-      ADD_FAILURE() << "row " << region.row << ": " << region.text.size() << " glyphs for "
-                    << width << " cells";
+      ADD_FAILURE() << "row " << region.row << ": " << region.text.size() << " glyphs for " << width << " cells";
       continue;
     }
     for (int row = region.row; row <= region.row_to; ++row) {
@@ -217,16 +215,15 @@ Frame FrameOf(const PtySession& session) {
 
 std::string CellText(const CellView& cell, int fg) {
   std::ostringstream text;
-  text << "U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " " << fg << " on "
-       << cell.bg << (cell.fg_default ? " (default fg)" : "") << (cell.bg_default ? " (default bg)" : "")
+  text << "U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " " << fg << " on " << cell.bg
+       << (cell.fg_default ? " (default fg)" : "") << (cell.bg_default ? " (default bg)" : "")
        << (cell.blink ? " blink" : "") << (cell.reverse ? " reverse" : "");
   return text.str();
 }
 
 // Each grid cell that differs and each margin cell that is not black; empty when all match.
 // Never the terminal's default colours: a user's terminal may be black on white.
-std::string GridDifferences(const PtySession& session, const ExpectedGrid& expected,
-                            bool bold_is_bright) {
+std::string GridDifferences(const PtySession& session, const ExpectedGrid& expected, bool bold_is_bright) {
   const Frame frame = FrameOf(session);
   std::ostringstream report;
   int count = 0;
@@ -243,15 +240,14 @@ std::string GridDifferences(const PtySession& session, const ExpectedGrid& expec
         const ExpectedCell& want = expected[grid_row - 1][grid_col - 1];
         matches = matches && cell.glyph == want.glyph && fg == want.fg && cell.bg == want.bg;
         std::ostringstream text;
-        text << "U+" << std::hex << static_cast<uint32_t>(want.glyph) << std::dec << " " << want.fg
-             << " on " << want.bg;
+        text << "U+" << std::hex << static_cast<uint32_t>(want.glyph) << std::dec << " " << want.fg << " on "
+             << want.bg;
         wanted = text.str();
       } else {
         matches = matches && cell.glyph == U' ' && cell.bg == 0;
       }
       if (!matches && ++count <= 8) {
-        report << "cell " << row << "," << col << ": " << CellText(cell, fg) << ", want " << wanted
-               << "\n";
+        report << "cell " << row << "," << col << ": " << CellText(cell, fg) << ", want " << wanted << "\n";
       }
     }
   }
@@ -275,24 +271,49 @@ FreeLines ReadFreeLines(const PtySession& session) {
   return lines;
 }
 
+// The report of a fatal error, written over the menu.
+
+template <typename Char>
+bool IsAddress(std::basic_string_view<Char> text) {
+  if (text.size() != 9) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Char c = text[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : !hex) return false;
+  }
+  return true;
+}
+
+// The report line on `row`, if it is there: the message, its location and a 4+4 hex address.
+std::optional<std::u32string> ReportOn(const PtySession& session, int row, std::u32string_view message) {
+  const std::u32string head = std::u32string(message) + std::u32string(kLocation);
+  const std::u32string report = session.RowText(row).substr(0, head.size() + 9);
+  if (!report.starts_with(head) || !IsAddress(std::u32string_view(report).substr(head.size()))) {
+    return std::nullopt;
+  }
+  return report;
+}
+
+// Teletype output from column 1: the glyphs change, each cell keeps its colours.
+ExpectedGrid WithText(ExpectedGrid grid, int row, std::u32string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) grid[row - 1][i].glyph = text[i];
+  return grid;
+}
+
 // ---------------------------------------------------------------------------------------------
 // A running menu.
 
 class MenuTest : public testing::Test {
  protected:
-  PtySession& Start(PtyOptions options) {
-    session_.emplace(std::move(options));
-    return *session_;
-  }
+  void Start(PtyOptions options) { session_.emplace(std::move(options)); }
 
   bool Highlighted(int selection) const {
+    const Frame frame = FrameOf(*session_);
     for (int entry = 1; entry <= 3; ++entry) {
-      const Frame frame = FrameOf(*session_);
       const CellView first = session_->Cell(10 + entry + frame.top, 29 + frame.left);
       const CellView last = session_->Cell(10 + entry + frame.top, 48 + frame.left);
       const int want = entry == selection ? kHighlightShown : 7;
-      if (first.bg != want || last.bg != want ||
-          Cells(*session_, 10 + entry, 29, 20) != kEntries[entry - 1]) {
+      if (first.bg != want || last.bg != want || Cells(*session_, 10 + entry, 29, 20) != kEntries[entry - 1]) {
         return false;
       }
     }
@@ -301,8 +322,7 @@ class MenuTest : public testing::Test {
 
   // The highlight is drawn last, so once it is there the first paint is complete.
   void AwaitFirstPaint() {
-    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(1); }, kTimeout))
-        << session_->RowUtf8(11);
+    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(1); }, kTimeout)) << session_->RowUtf8(11);
     lines_ = ReadFreeLines(*session_);
   }
 
@@ -317,6 +337,17 @@ class MenuTest : public testing::Test {
 
   bool AwaitMenu(int selection) {
     return session_->WaitFor([&] { return MenuDifferences(selection).empty(); }, kTimeout);
+  }
+
+  // The menu with the report written over it two rows below the entry `selection`, and the key
+  // prompt two rows further down if one is expected.
+  std::string ReportDifferences(int selection, std::u32string_view message, bool prompt) const {
+    const int report_row = 12 + selection;
+    const std::optional<std::u32string> report = ReportOn(*session_, report_row, message);
+    if (!report) return "no report on row " + std::to_string(report_row) + ": " + session_->RowUtf8(report_row);
+    ExpectedGrid expected = WithText(ExpectedMenu(lines_, selection), report_row, *report);
+    if (prompt) expected = WithText(expected, report_row + 2, kPrompt);
+    return GridDifferences(*session_, expected, bold_is_bright_);
   }
 
   // Presses a key until the prompt takes one, so no test waits out the pause by the clock.
@@ -388,8 +419,7 @@ TEST_P(MenuOnTerminal, PaintsTheWholeScreenTable) {
   EXPECT_TRUE(UsesForm(session_->Output(), c.form));
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, MenuOnTerminal, testing::ValuesIn(kTerminals),
-                         CaseName<TerminalCase>);
+INSTANTIATE_TEST_SUITE_P(Terminals, MenuOnTerminal, testing::ValuesIn(kTerminals), CaseName<TerminalCase>);
 
 TEST_F(MenuTest, ResizeRedrawsTheGridCentred) {
   Start(MenuOptions(dir_));
@@ -442,9 +472,8 @@ TEST_F(MenuTest, OtherKeysChangeNothing) {
     const char* bytes;
   };
   const Key keys[] = {
-      {"Ctrl+C", "\x03"}, {"Ctrl+Z", "\x1a"},       {"Ctrl+\\", "\x1c"}, {"Esc", "\x1b"},
-      {"F1", "\x1bOP"},   {"F5", "\x1b[15~"},       {"a", "a"},          {"Q", "Q"},
-      {"\u00E4", "\xC3\xA4"},
+      {"Ctrl+C", "\x03"}, {"Ctrl+Z", "\x1a"}, {"Ctrl+\\", "\x1c"}, {"Esc", "\x1b"},        {"F1", "\x1bOP"},
+      {"F5", "\x1b[15~"}, {"a", "a"},         {"Q", "Q"},          {"\u00E4", "\xC3\xA4"},
   };
   Start(MenuOptions(dir_));
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
@@ -467,95 +496,28 @@ TEST_F(MenuTest, OtherKeysChangeNothing) {
 // ---------------------------------------------------------------------------------------------
 // The fatal-error report over the menu.
 
-// The whole terminal as it is now.
-std::vector<CellView> Snapshot(const PtySession& session) {
-  std::vector<CellView> cells;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) cells.push_back(session.Cell(row, col));
-  }
-  return cells;
-}
-
-// Whether `row` begins with the report: the message, its location and a 4+4 upper-case hex address.
-bool ShowsReport(const PtySession& session, int row, std::u32string_view message) {
-  const std::u32string text = session.RowText(row);
-  const std::u32string head = std::u32string(message) + std::u32string(kLocation);
-  if (text.substr(0, head.size()) != head) return false;
-  const std::u32string address = text.substr(head.size(), 9);
-  for (size_t i = 0; i < address.size(); ++i) {
-    const char32_t c = address[i];
-    const bool hex = (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F');
-    if (i == 4 ? c != U':' : !hex) return false;
-  }
-  return true;
-}
-
-struct Overwrite {
-  int row;
-  size_t length;
-};
-
-// Every cell against the screen before the error: the overwritten cells hold the report's glyphs
-// in their old colours, all others are unchanged.
-std::string OverwriteDifferences(const PtySession& session, const std::vector<CellView>& before,
-                                 const std::vector<Overwrite>& written) {
-  std::ostringstream report;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) {
-      const CellView& old = before[(row - 1) * kCols + col - 1];
-      const CellView cell = session.Cell(row, col);
-      bool overwritten = false;
-      for (const Overwrite& w : written) {
-        overwritten = overwritten || (w.row == row && static_cast<size_t>(col) <= w.length);
-      }
-      const bool same = cell.fg == old.fg && cell.bg == old.bg && cell.bold == old.bold &&
-                        (overwritten || cell.glyph == old.glyph);
-      if (!same) {
-        report << "cell " << row << "," << col << ": " << CellText(cell, cell.fg) << ", was "
-               << CellText(old, old.fg) << "\n";
-      }
-    }
-  }
-  return report.str();
-}
-
 constexpr std::u32string_view kFileNotFound = U"Datei nicht gefunden";
 
-size_t ReportLength(std::u32string_view message) { return message.size() + kLocation.size() + 9; }
-
-struct ReportCase {
-  const char* name;
-  int downs;       // Down presses before Enter
-  int report_row;  // two rows below the highlighted entry
-};
-
-class MenuReport : public MenuTest, public testing::WithParamInterface<ReportCase> {};
+class MenuReport : public MenuTest, public testing::WithParamInterface<int> {};
 
 TEST_P(MenuReport, StandsOverTheMenuAndWaitsForAKeyTypedAfterThePrompt) {
-  const ReportCase& c = GetParam();
+  const int selection = GetParam();
   const std::string pristine = PristineSttyG();
   Start(MenuOptions(dir_));  // no launch file
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
-  for (int i = 0; i < c.downs; ++i) session_->Type("\x1b[B");
-  ASSERT_TRUE(AwaitMenu(1 + c.downs));
-  const std::vector<CellView> before = Snapshot(*session_);
+  for (int i = 1; i < selection; ++i) session_->Type("\x1b[B");
+  ASSERT_TRUE(AwaitMenu(selection));
 
   // The x is typed before the prompt appears, the y while the prompt still ignores the keyboard.
   session_->Type("\rx");
-  const int prompt_row = c.report_row + 2;
-  ASSERT_TRUE(session_->WaitForText(prompt_row, 1, kPrompt, kTimeout))
-      << session_->RowUtf8(c.report_row) << "\n" << session_->RowUtf8(prompt_row);
+  ASSERT_TRUE(session_->WaitForText(selection + 14, 1, kPrompt, kTimeout)) << session_->RowUtf8(selection + 12) << "\n"
+                                                                           << session_->RowUtf8(selection + 14);
   const auto prompt_seen = std::chrono::steady_clock::now();
   session_->Type("y");
   // Only a y typed well inside the 0.2 s pause proves anything: a runner slowed down by load may
   // type it after the pause, and then it rightly answers.
   const bool y_in_pause = std::chrono::steady_clock::now() - prompt_seen < 50ms;
-  EXPECT_TRUE(ShowsReport(*session_, c.report_row, kFileNotFound))
-      << session_->RowUtf8(c.report_row);
-  EXPECT_EQ(OverwriteDifferences(*session_, before,
-                                 {{c.report_row, ReportLength(kFileNotFound)},
-                                  {prompt_row, kPrompt.size()}}),
-            "");
+  EXPECT_EQ(ReportDifferences(selection, kFileNotFound, true), "");
 
   const bool answered_early = session_->WaitForExit(kPastPromptPause);
   if (y_in_pause) {
@@ -570,9 +532,11 @@ TEST_P(MenuReport, StandsOverTheMenuAndWaitsForAKeyTypedAfterThePrompt) {
   EXPECT_TRUE(session_->GetCursor().visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, MenuReport,
-                         testing::Values(ReportCase{"Entry1", 0, 13}, ReportCase{"Entry3", 2, 15}),
-                         CaseName<ReportCase>);
+// Entry 3 puts the report on the shadow row: it takes the shadow's colours there.
+INSTANTIATE_TEST_SUITE_P(Selections, MenuReport, testing::Values(1, 3),
+                         [](const testing::TestParamInfo<int>& param_info) {
+                           return "Entry" + std::to_string(param_info.param);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Launch-file failures, and files that are found.
@@ -586,12 +550,10 @@ struct LaunchCase {
 };
 
 const LaunchCase kLaunchCases[] = {
-    {"Readable", [](const WorkDir& dir) { WriteWipingLaunchFile(dir, "quamenu.dat"); }, false, false,
-     U""},
-    {"UpperCaseName", [](const WorkDir& dir) { WriteWipingLaunchFile(dir, "QUAMENU.DAT"); }, false, false,
-     U""},
-    {"Directory", [](const WorkDir& dir) { std::filesystem::create_directory(dir.File("quamenu.dat")); },
-     false, false, U"Pfad-/Datei-Zugriffsfehler"},
+    {"Readable", [](const WorkDir& dir) { WriteWipingLaunchFile(dir, "quamenu.dat"); }, false, false, U""},
+    {"UpperCaseName", [](const WorkDir& dir) { WriteWipingLaunchFile(dir, "QUAMENU.DAT"); }, false, false, U""},
+    {"Directory", [](const WorkDir& dir) { std::filesystem::create_directory(dir.File("quamenu.dat")); }, false, false,
+     U"Pfad-/Datei-Zugriffsfehler"},
     {"Unreadable",
      [](const WorkDir& dir) {
        dir.Write("quamenu.dat", "true\r\ngeheim\r\ntrue\r\n");
@@ -621,21 +583,18 @@ TEST_P(MenuLaunchFile, IsReadAtEnter) {
   session_->Type("\r");
   if (c.message.empty()) {
     EXPECT_TRUE(session_->WaitFor(
-        [&] { return std::filesystem::exists(dir_.File("ran")) && MenuDifferences(1).empty(); },
-        kTimeout))
+        [&] { return std::filesystem::exists(dir_.File("ran")) && MenuDifferences(1).empty(); }, kTimeout))
         << MenuDifferences(1);
     EXPECT_EQ(session_->ExitStatus(), std::nullopt);
     return;
   }
-  EXPECT_TRUE(session_->WaitFor([&] { return ShowsReport(*session_, 13, c.message); }, kTimeout))
-      << session_->RowUtf8(13);
-  EXPECT_TRUE(session_->WaitForText(15, 1, kPrompt, kTimeout));
+  EXPECT_TRUE(session_->WaitFor([&] { return ReportDifferences(1, c.message, true).empty(); }, kTimeout))
+      << ReportDifferences(1, c.message, true);
   ASSERT_TRUE(AnswerPrompt());
   EXPECT_EQ(session_->ExitStatus(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MenuLaunchFile, testing::ValuesIn(kLaunchCases),
-                         CaseName<LaunchCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, MenuLaunchFile, testing::ValuesIn(kLaunchCases), CaseName<LaunchCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Redirected standard streams: the report goes where standard output goes, and nobody is asked.
@@ -671,16 +630,14 @@ TEST_P(MenuOutputFile, TakesTheReportInUtf8WithoutAPrompt) {
   const std::string report = dir_.Read("out.txt");
   const std::string head = "\r\n" + std::string(c.message) + " in Modul QUASTART an Adresse ";
   ASSERT_EQ(report.substr(0, head.size()), head);
-  const std::string address = report.substr(head.size());
-  EXPECT_EQ(address.size(), 11u) << address;
-  EXPECT_TRUE(address.ends_with("\r\n")) << address;
-  EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF:\r\n"), std::string::npos) << address;
-  EXPECT_EQ(address.find(':'), 4u) << address;
-  for (int row = 1; row <= kRows; ++row) EXPECT_EQ(session_->RowUtf8(row).find("Beliebige"), std::string::npos);
+  const std::string_view rest = std::string_view(report).substr(head.size());
+  EXPECT_TRUE(IsAddress(rest.substr(0, 9))) << rest;
+  EXPECT_EQ(rest.substr(9), "\r\n");
+  // Nothing on the screen: neither the report nor a prompt.
+  EXPECT_EQ(MenuDifferences(1), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MenuOutputFile, testing::ValuesIn(kOutputFileCases),
-                         CaseName<OutputFileCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, MenuOutputFile, testing::ValuesIn(kOutputFileCases), CaseName<OutputFileCase>);
 
 TEST_F(MenuTest, EnterFromAnInputFileShowsTheReportWithoutAPrompt) {
   dir_.Write("in.txt", "\r");
@@ -690,17 +647,12 @@ TEST_F(MenuTest, EnterFromAnInputFileShowsTheReportWithoutAPrompt) {
   Start(options);
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 0);
-  EXPECT_TRUE(ShowsReport(*session_, 13, kFileNotFound)) << session_->RowUtf8(13);
   lines_ = ReadFreeLines(*session_);
-  // Row 15 keeps the shadow: no prompt was written.
-  const ExpectedGrid menu = ExpectedMenu(lines_, 1);
-  for (int col = 1; col <= kCols; ++col) {
-    SCOPED_TRACE(testing::Message() << "row 15, column " << col);
-    EXPECT_EQ(session_->Cell(15, col).glyph, menu[14][col - 1].glyph);
-  }
+  EXPECT_EQ(ReportDifferences(1, kFileNotFound, false), "");
 }
 
 TEST_F(MenuTest, EmptyInputFileEndsTheProgramAtOnce) {
+  const std::string pristine = PristineSttyG();
   dir_.Write("in.txt", "");
   WriteWipingLaunchFile(dir_, "quamenu.dat");
   PtyOptions options = MenuOptions(dir_);
@@ -710,6 +662,7 @@ TEST_F(MenuTest, EmptyInputFileEndsTheProgramAtOnce) {
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("ran")));
+  EXPECT_EQ(session_->SttyG(), pristine);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "tests/e2e/pty_harness.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -258,6 +259,9 @@ void ChildStream(const ChildPlan& plan, const char* file, int open_flags, int ta
               ChildStep::kStdout);
   ChildStream(plan, nullptr, 0, STDERR_FILENO, ChildStep::kStderr);
   if (plan.cwd != nullptr && chdir(plan.cwd) < 0) ChildFails(plan, ChildStep::kDirectory);
+  // The program starts with 0, 1 and 2 only, as from a login: whatever the runner holds open must not
+  // show up as the program's own descriptors. The report pipe closes at exec as well.
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   execve(plan.argv[0], plan.argv.data(), plan.envp.data());
   ChildFails(plan, ChildStep::kExec);
 }

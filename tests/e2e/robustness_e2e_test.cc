@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -264,6 +265,17 @@ bool AnswerKeyPrompt(PtySession& session) {
     if (session.WaitForExit(100ms)) return true;
   }
   return false;
+}
+
+// For conditions on files and processes, which change without output: WaitFor would sleep
+// until the next output arrives, so the program's output is pumped in short steps instead.
+bool PollUntil(PtySession& session, const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!condition()) {
+    if (Clock::now() >= deadline) return false;
+    session.Pump(10ms);
+  }
+  return true;
 }
 
 // Pumps until the program has written nothing for `quiet`.
@@ -524,7 +536,7 @@ TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
 // ---------------------------------------------------------------------------------------------
 // 4. Every way a program ends.
 
-enum class Way { kPassword, kKeyPrompt, kInputEnd, kSignal, kCrash };
+enum class Way { kExitPassword, kKeyPrompt, kInputEnd, kSignal, kCrash };
 
 struct EndingCase {
   const char* name;
@@ -536,7 +548,7 @@ struct EndingCase {
 };
 
 const EndingCase kEndings[] = {
-    {"quastart_password", QUASTART_PATH, nullptr, Way::kPassword, 0, 0},
+    {"quastart_password", QUASTART_PATH, nullptr, Way::kExitPassword, 0, 0},
     {"quastart_error_after_key_prompt", QUASTART_PATH, nullptr, Way::kKeyPrompt, 0, 0},
     {"quastart_end_of_redirected_input", QUASTART_PATH, nullptr, Way::kInputEnd, 0, 0},
     {"quastart_sigterm", QUASTART_PATH, nullptr, Way::kSignal, SIGTERM, 128 + SIGTERM},
@@ -575,7 +587,7 @@ TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
   };
 
   switch (c.way) {
-    case Way::kPassword:
+    case Way::kExitPassword:
       ASSERT_TRUE(session.WaitFor(taken_over, kTimeout));
       LeaveWithPassword(session, kPassword);
       break;
@@ -601,7 +613,7 @@ TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, RobustEnding, testing::ValuesIn(kEndings),
-                         [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<EndingCase>& case_info) { return case_info.param.name; });
 
 constexpr std::string_view kStackReport = "\r\nLaufzeitfehler R6000\r\n- Stapel\xC3\xBC" "berlauf\r\n";
 
@@ -645,7 +657,8 @@ constexpr std::string_view kLoopingGame =
 
 pid_t WaitForGamePid(PtySession& session, const TempDir& dir) {
   std::string pid;
-  EXPECT_TRUE(session.WaitFor(
+  EXPECT_TRUE(PollUntil(
+      session,
       [&] {
         pid = ReadFile(dir / "game.pid");
         return pid.ends_with('\n') && ScreenShows(session, kMarker);
@@ -702,7 +715,7 @@ TEST_P(RobustBreakKey, ActsOnTheGameNeverOnTheMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TypedIntoTheGame, RobustBreakKey, testing::ValuesIn(kBreakKeys),
-                         [](const testing::TestParamInfo<BreakKeyCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BreakKeyCase>& case_info) { return case_info.param.name; });
 
 struct ChildLeftCase {
   const char* name;
@@ -739,12 +752,14 @@ TEST_P(RobustChildLeft, MenuPaintsAndGivesBackTheSettingsInForce) {
   const std::string before = SttyBefore(dir);
   LeaveWithPassword(session, kPassword);
   const std::string expected = c.settings_changed ? Trimmed(ReadFile(dir / "child_stty")) : before;
-  if (c.settings_changed) EXPECT_NE(expected, before);
+  if (c.settings_changed) {
+    EXPECT_NE(expected, before);
+  }
   ExpectTerminalGivenBack(session, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterTheCommand, RobustChildLeft, testing::ValuesIn(kChildLeft),
-                         [](const testing::TestParamInfo<ChildLeftCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ChildLeftCase>& case_info) { return case_info.param.name; });
 
 enum class HangUp { kSignal, kMasterClosed };
 
@@ -776,8 +791,8 @@ TEST_P(RobustHangUp, WhileACommandRunsEndsMenuAndCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, RobustHangUp, testing::Values(HangUp::kSignal, HangUp::kMasterClosed),
-                         [](const testing::TestParamInfo<HangUp>& info) {
-                           return info.param == HangUp::kSignal ? "sighup" : "master_closed";
+                         [](const testing::TestParamInfo<HangUp>& case_info) {
+                           return case_info.param == HangUp::kSignal ? "sighup" : "master_closed";
                          });
 
 // ---------------------------------------------------------------------------------------------
@@ -830,14 +845,16 @@ TEST_P(RobustBadLaunchFile, IsReportedWithoutHanging) {
   session.Type("\r");
   ASSERT_TRUE(session.WaitForText(13, 1, c.report, kTimeout));
   ASSERT_TRUE(session.WaitForText(15, 1, U"Beliebige Taste zum Fortsetzen dr\u00fccken", kTimeout));
-  if (c.reads_little) EXPECT_LT(BytesRead(session.pid()), kMostBytesRead);
+  if (c.reads_little) {
+    EXPECT_LT(BytesRead(session.pid()), kMostBytesRead);
+  }
   ASSERT_TRUE(AnswerKeyPrompt(session));
   EXPECT_EQ(session.ExitStatus(), 0);
   ExpectTerminalGivenBack(session, SttyBefore(dir));
 }
 
 INSTANTIATE_TEST_SUITE_P(Named, RobustBadLaunchFile, testing::ValuesIn(kBadFiles),
-                         [](const testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BadFileCase>& case_info) { return case_info.param.name; });
 
 TEST(RobustLaunchFile, HugeFileIsReadOnlyAsFarAsItsLinesNeed) {
   TempDir dir;
@@ -937,7 +954,7 @@ TEST(RobustSecret, NoDescriptorOfTheMenuReachesACommand) {
   ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
   session.Type("\r");
   ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
-  session.Type(std::string(kDown) + kDown.data() + "\r");
+  session.Type(std::string(kDown) + std::string(kDown) + "\r");
   ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 2); }, kTimeout));
   EXPECT_EQ(ReadFile(dir / "game_fds"), "0\n1\n2\n3\n");
   EXPECT_EQ(ReadFile(dir / "end_fds"), "0\n1\n2\n3\n");
@@ -990,7 +1007,7 @@ TEST(RobustSecret, LaunchFileIsNeverWrittenNorAnyOtherFile) {
   ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
   session.Type(std::string(kWrongPassword) + "\r");
   ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session) && MenuShown(session); }, kTimeout));
-  session.Type(std::string(kDown) + kDown.data() + "\r");  // the end command
+  session.Type(std::string(kDown) + std::string(kDown) + "\r");  // the end command
   ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 2); }, kTimeout));
   ExpectSameFile(before, FactsOf(dir / kLaunchFile));
 

@@ -38,6 +38,22 @@ class ContentCursor {
     ++run_;
     offset_ = 0;
   }
+  // Up to size bytes, a run at a time.
+  std::size_t Take(char* buffer, std::size_t size) {
+    std::size_t count = 0;
+    while (count < size && run_ < runs_.size()) {
+      const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(size - count, runs_[run_].count - offset_));
+      std::fill_n(buffer + count, part, runs_[run_].byte);
+      count += part;
+      position_ += part;
+      offset_ += part;
+      if (offset_ == runs_[run_].count) {
+        ++run_;
+        offset_ = 0;
+      }
+    }
+    return count;
+  }
   std::uint64_t position() const { return position_; }
 
  private:
@@ -53,13 +69,7 @@ class FakeFile : public menu::ByteSource {
   FakeFile(const std::vector<ByteRun>& runs, std::size_t step) : cursor_(runs), step_(step) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t limit = step_ == 0 ? size : std::min(size, step_);
-    std::size_t count = 0;
-    for (; count < limit && cursor_.Peek(); ++count) {
-      buffer[count] = *cursor_.Peek();
-      cursor_.Advance();
-    }
-    return count;
+    return cursor_.Take(buffer, step_ == 0 ? size : std::min(size, step_));
   }
   std::uint64_t bytes_read() const { return cursor_.position(); }
 
@@ -129,7 +139,16 @@ void CheckLine(const console::Text& line, const std::string& raw) {
   if (ascii) Require(line == raw, "a line of ASCII bytes is delivered as it stands");
 }
 
-// First byte: bit 0 says whether the rest is raw content or runs (byte, count high, count low);
+// A run's count byte: mostly short runs, and up to 64 KiB in steps of 4 KiB, so that lines of the limit
+// and files of megabytes are a few bytes of input away.
+std::uint64_t RunLength(uint8_t code) {
+  constexpr uint8_t kFirstLong = 0xF0;
+  constexpr std::uint64_t kLongStep = 4096;
+  if (code < kFirstLong) return code + 1u;
+  return (code - kFirstLong + 1u) * kLongStep;
+}
+
+// First byte: bit 0 says whether the rest is raw content or runs (byte, count code);
 // the other seven bits give the length of each read, 0 for as much as asked.
 void FuzzOne(std::string_view input) {
   if (input.empty()) return;
@@ -139,10 +158,7 @@ void FuzzOne(std::string_view input) {
   if ((mode & 1) == 0) {
     for (const char byte : input) runs.push_back({byte, 1});
   } else {
-    for (; input.size() >= 3; input.remove_prefix(3)) {
-      const std::uint64_t count = static_cast<uint8_t>(input[1]) * 256u + static_cast<uint8_t>(input[2]) + 1u;
-      runs.push_back({input[0], count});
-    }
+    for (; input.size() >= 2; input.remove_prefix(2)) runs.push_back({input[0], RunLength(static_cast<uint8_t>(input[1]))});
   }
   const Expected expected = ReadByContract(runs);
   FakeFile file(runs, mode >> 1);

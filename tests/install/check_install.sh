@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Checks the installed tree: cmake --install into a staging folder, the manual pages, the Debian package.
+# Usage: check_install.sh stage|man|deb BUILD_DIR STAGING_DIR
+# The build is configured and built by the caller. Exit status 77 means a needed tool is not
+# installed (CTest shows the test as skipped). The package is installed with dpkg only when run as
+# root with QUA_DPKG_INSTALL=1.
+set -euo pipefail
+
+mode=$1
+build=$2
+staging=$3
+package=quarton-kiosk
+doc=usr/share/doc/$package
+
+# Everything the install puts under the prefix, and nothing else.
+expected_files() {
+  cat <<EOF
+usr/bin/quafinal
+usr/bin/quastart
+$doc/examples/90-kiosk.conf
+$doc/examples/autologin.conf
+$doc/examples/kiosk-logind.conf
+$doc/examples/kiosk-novt.map
+$doc/examples/kiosk-session.sh
+$doc/examples/kiosk-system.conf
+$doc/kiosk.md
+$doc/quamenu.dat
+usr/share/man/man1/quafinal.1
+usr/share/man/man1/quastart.1
+EOF
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+# The same list must come out of a staged tree and out of the package.
+check_file_list() {
+  local what=$1 listed=$2
+  diff <(expected_files) <(sort <<<"$listed") >/dev/null ||
+    fail "$what holds other files than expected:"$'\n'"$(diff <(expected_files) <(sort <<<"$listed") || true)"
+}
+
+check_launch_file() {
+  local file=$1 lines
+  # Three lines, each ended by CR LF, and no bare LF anywhere.
+  lines=$(tr -cd '\n' < "$file" | wc -c)
+  [ "$lines" -eq 3 ] || fail "quamenu.dat has $lines lines, not 3"
+  [ "$(grep -c $'\r$' "$file")" -eq 3 ] || fail "quamenu.dat's lines do not all end with CR LF"
+  [ "$(sed -n 3p "$file" | tr -d '\r')" = quafinal ] || fail "quamenu.dat's end command is not quafinal"
+  [ -n "$(sed -n 2p "$file" | tr -d '\r')" ] || fail "quamenu.dat's password is empty"
+  [ -n "$(sed -n 1p "$file" | tr -d '\r')" ] || fail "quamenu.dat's game line is empty"
+}
+
+check_stage() {
+  rm -rf "$staging"
+  DESTDIR=$staging cmake --install "$build" --prefix /usr >/dev/null
+  check_file_list "the staging folder" "$(cd "$staging" && find . -type f | sed 's|^\./||')"
+  local program
+  for program in quastart quafinal; do
+    [ -x "$staging/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
+  done
+  check_launch_file "$staging/$doc/quamenu.dat"
+}
+
+check_man() {
+  command -v man >/dev/null || skip "man not installed (Debian packages man-db, groff-base)"
+  local page warnings text heading
+  for page in quastart quafinal; do
+    # man-db reads the coding line; the locale only decides how the umlauts are shown here.
+    if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$staging/usr/share/man/man1/$page.1" 2>"$work/$page.warnings"); then
+      fail "man -l $page.1 failed"
+    fi
+    warnings=$(cat "$work/$page.warnings")
+    [ -z "$warnings" ] || fail "$page.1 renders with warnings:"$'\n'"$warnings"
+    for heading in NAME ÜBERSICHT BESCHREIBUNG UMGEBUNG EXIT-STATUS FEHLERMELDUNGEN DATEIEN "SIEHE AUCH"; do
+      grep -q "^$heading\$" <<<"$text" || fail "$page.1 has no section $heading"
+    done
+  done
+}
+
+# Depends may name only the C and C++ run-time libraries.
+check_depends() {
+  local depends=$1 name names
+  [ -n "$depends" ] || fail "the package has no Depends"
+  read -ra names <<<"$(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends")"
+  for name in "${names[@]}"; do
+    case $name in
+      libc6 | libstdc++6 | libgcc-s1) ;;
+      *) fail "the package depends on $name" ;;
+    esac
+  done
+  grep -q libc6 <<<"$depends" || fail "the package does not depend on libc6"
+  grep -q 'libstdc++6' <<<"$depends" || fail "the package does not depend on libstdc++6"
+}
+
+install_package() {
+  local deb=$1
+  dpkg -i "$deb" >/dev/null || { fail "dpkg -i failed"; return; }
+  local path
+  while read -r path; do
+    [ -e "/$path" ] || fail "after dpkg -i, /$path is missing"
+  done < <(expected_files)
+  dpkg -r "$package" >/dev/null || { fail "dpkg -r failed"; return; }
+  [ ! -e /usr/bin/quastart ] || fail "after dpkg -r, /usr/bin/quastart is still there"
+  [ ! -e "/$doc" ] || fail "after dpkg -r, /$doc is still there"
+}
+
+check_deb() {
+  command -v cpack >/dev/null || skip "cpack not installed (Debian package cmake)"
+  command -v dpkg-deb >/dev/null || skip "dpkg-deb not installed (Debian package dpkg)"
+  local out=$work/package
+  mkdir -p "$out"
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+    { cat "$out/cpack.log" >&2; fail "cpack -G DEB failed"; return; }
+  local deb
+  deb=$(find "$out" -maxdepth 1 -name "${package}_*.deb")
+  [ -n "$deb" ] || { fail "cpack made no ${package}_*.deb"; return; }
+
+  local field value
+  for field in Package Version Architecture Maintainer Section Description; do
+    value=$(dpkg-deb -f "$deb" "$field")
+    [ -n "$value" ] || fail "the package has no $field field"
+  done
+  [ "$(dpkg-deb -f "$deb" Package)" = "$package" ] || fail "the package is not called $package"
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  check_depends "$depends"
+  dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
+  # The contents, without the folders, must be the staged files.
+  check_file_list "the package" "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }')"
+  echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, Depends: $depends"
+
+  if [ "$(id -u)" = 0 ] && [ "${QUA_DPKG_INSTALL:-}" = 1 ]; then
+    install_package "$deb"
+  else
+    echo "not installed with dpkg (that needs root and QUA_DPKG_INSTALL=1)"
+  fi
+}
+
+case $mode in
+  stage) check_stage ;;
+  man) check_man ;;
+  deb) check_deb ;;
+  *) echo "unknown mode $mode" >&2; exit 2 ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "install $mode: all checks passed"

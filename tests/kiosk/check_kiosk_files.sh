@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# Checks the kiosk guide's files: what the guide shows, the systemd drop-ins, the session wrapper, the keymap overlay, sysctl.
+# Usage: check_kiosk_files.sh guide|units|session|keymap|sysctl SOURCE_DIR [SAMPLE_LAUNCH_FILE]
+# Exit status 77 means the tool a check needs is not installed (CTest shows the test as skipped).
+set -euo pipefail
+
+mode=$1
+source_dir=$2
+docs=$source_dir/docs
+examples=/usr/share/doc/quarton-kiosk/examples
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+# The files the guide shows, each as the guide must show it.
+shown_files() {
+  printf '%s\n' "$docs"/kiosk/* "$docs/kiosk-novt.map"
+}
+
+# Every fenced block of the guide into its own file, block.1, block.2, ...
+split_blocks() {
+  awk -v dir="$work" '
+    /^```/ { if (inside) { inside = 0; close(file) } else { inside = 1; n++; file = dir "/block." n; printf "" > file }; next }
+    inside { print > file }
+  ' "$docs/kiosk.md"
+}
+
+shown_in_guide() {
+  local file=$1 block
+  for block in "$work"/block.*; do
+    cmp -s "$file" "$block" && return 0
+  done
+  return 1
+}
+
+check_guide() {
+  local sample=$1 file name
+  split_blocks
+  while read -r file; do
+    shown_in_guide "$file" || fail "docs/kiosk.md does not show ${file#"$source_dir"/} as it is"
+  done < <(shown_files)
+  # The sample is written with CR LF; the guide shows its text.
+  tr -d '\r' < "$sample" > "$work/sample"
+  shown_in_guide "$work/sample" || fail "docs/kiosk.md does not show the sample launch file as it is"
+  [ "$(tr -cd '\r' < "$sample" | wc -c)" -eq 3 ] || fail "the sample launch file has not three CR"
+  # Every example the guide installs is one of the shown files.
+  while read -r name; do
+    [ -e "$docs/kiosk/$name" ] || [ -e "$docs/$name" ] || fail "the guide installs $examples/$name, which is no file of docs/"
+  done < <(grep -o "$examples/[A-Za-z0-9._-]*" "$docs/kiosk.md" | sed "s|^$examples/||" | sort -u)
+}
+
+# A root with the system's unit files, into which the guide's install commands put the drop-ins.
+stage_systemd_root() {
+  local root=$1 units
+  for units in /usr/lib/systemd/system /lib/systemd/system; do
+    [ -e "$units/getty@.service" ] && break
+  done
+  [ -e "$units/getty@.service" ] || { fail "getty@.service not found"; return; }
+  mkdir -p "$root/usr/lib/systemd" "$root/etc/systemd"
+  cp -a "$units" "$root/usr/lib/systemd/"
+  install -D -m 644 "$docs/kiosk/autologin.conf" "$root/etc/systemd/system/getty@tty1.service.d/autologin.conf"
+  install -D -m 644 "$docs/kiosk/kiosk-logind.conf" "$root/etc/systemd/logind.conf.d/kiosk.conf"
+  install -D -m 644 "$docs/kiosk/kiosk-system.conf" "$root/etc/systemd/system.conf.d/kiosk.conf"
+}
+
+# The drop-in's keys must be ones the shipped main file names (Debian lists each as "#Key=default").
+check_known_keys() {
+  local drop_in=$1 main=$2 key
+  [ -e "$main" ] || { fail "$main not found"; return; }
+  while read -r key; do
+    grep -q "^#\?$key=" "$main" || fail "${drop_in##*/}: $key is no key of $main"
+  done < <(grep -E '^[A-Za-z]+=' "$drop_in" | cut -d= -f1)
+}
+
+check_units() {
+  command -v systemd-analyze >/dev/null || skip "systemd-analyze not installed (Debian package systemd)"
+  command -v systemctl >/dev/null || skip "systemctl not installed (Debian package systemd)"
+  local root=$work/root output drop_in
+  stage_systemd_root "$root"
+  drop_in=$root/etc/systemd/system/getty@tty1.service.d/autologin.conf
+
+  if ! output=$(systemd-analyze verify --root="$root" getty@tty1.service 2>&1); then
+    fail "systemd-analyze verify failed: $output"
+  elif [ -n "$output" ]; then
+    fail "systemd-analyze verify complained: $output"
+  fi
+  # A misspelt key must be reported, or verify never read the drop-in.
+  sed -i 's/^RestartSec=/RestartSek=/' "$drop_in"
+  output=$(systemd-analyze verify --root="$root" getty@tty1.service 2>&1 || true)
+  grep -q "RestartSek" <<<"$output" || fail "a misspelt key in the drop-in went unnoticed: $output"
+  install -m 644 "$docs/kiosk/autologin.conf" "$drop_in"
+  # verify does not look for the program under --root; the drop-in names Debian's path.
+  [ -x /sbin/agetty ] || fail "/sbin/agetty, which the drop-in starts, does not exist"
+
+  systemctl --root="$root" mask ctrl-alt-del.target >/dev/null 2>&1 || fail "systemctl mask ctrl-alt-del.target failed"
+  [ "$(readlink "$root/etc/systemd/system/ctrl-alt-del.target")" = /dev/null ] || fail "ctrl-alt-del.target is not masked"
+
+  local name main
+  for name in logind system; do
+    main=/etc/systemd/$name.conf
+    cp "$main" "$root/etc/systemd/" 2>/dev/null || true
+    output=$(systemd-analyze --root="$root" cat-config "systemd/$name.conf" 2>&1)
+    grep -q "^# $root/etc/systemd/$name.conf.d/kiosk.conf\$" <<<"$output" || fail "cat-config does not read the $name.conf drop-in"
+    check_known_keys "$docs/kiosk/kiosk-$name.conf" "$main"
+  done
+}
+
+# ---------------------------------------------------------------------------------------------
+# The session wrapper, with stand-ins for quastart and su on PATH.
+
+write_stubs() {
+  local bin=$1
+  mkdir -p "$bin"
+  cat > "$bin/quastart" <<'EOF'
+#!/bin/sh
+printf 'quastart %s %s\n' "$#" "$PWD" >> "$STUB_LOG"
+if [ "${STUB_SIGNALS:-}" = yes ]; then
+  # The break keys as a login shell's process group would get them.
+  kill -INT "$PPID"; kill -QUIT "$PPID"; kill -TSTP "$PPID"
+  sleep 0.2
+fi
+exit "$STUB_STATUS"
+EOF
+  cat > "$bin/su" <<'EOF'
+#!/bin/sh
+printf 'su %s\n' "$*" >> "$STUB_LOG"
+exit 1
+EOF
+  chmod 755 "$bin/quastart" "$bin/su"
+}
+
+# One run of the wrapper: its status and the stand-ins' log must be as expected.
+run_session() {
+  local name=$1 home=$2 path=$3 quastart_status=$4 signals=$5 expected_status=$6 expected_log=$7
+  local log=$work/$name.log status=0
+  : > "$log"
+  (cd "$work" && timeout 20 env -i PATH="$path" HOME="$home" STUB_LOG="$log" STUB_STATUS="$quastart_status" \
+    STUB_SIGNALS="$signals" "$work/kiosk-session" -c "touch $work/$name.pwned" >/dev/null) || status=$?
+  [ "$status" -eq "$expected_status" ] || fail "$name: wrapper status $status, expected $expected_status"
+  [ "$(cat "$log")" = "$expected_log" ] || fail "$name: got \"$(cat "$log")\", expected \"$expected_log\""
+  [ ! -e "$work/$name.pwned" ] || fail "$name: the -c command ran"
+}
+
+check_session() {
+  local bin=$work/bin home=$work/home
+  write_stubs "$bin"
+  mkdir -p "$home"
+  install -m 755 "$docs/kiosk/kiosk-session.sh" "$work/kiosk-session"
+  local path=$bin:/usr/bin:/bin
+  local menu="quastart 0 $home"
+  # name, home, PATH, quastart's status, break keys, wrapper's status, log
+  run_session password_exit "$home" "$path" 0 no 1 "$menu"$'\n'"su --login root"
+  run_session low_level_failure "$home" "$path" 255 no 255 "$menu"
+  run_session terminated "$home" "$path" 143 no 143 "$menu"
+  run_session hung_up "$home" "$path" 129 no 129 "$menu"
+  run_session break_keys "$home" "$path" 255 yes 255 "$menu"
+  run_session break_keys_then_password "$home" "$path" 0 yes 1 "$menu"$'\n'"su --login root"
+  run_session home_missing "$work/nowhere" "$path" 0 no 1 ""
+  # Only su on PATH: the wrapper itself needs nothing but the shell's built-ins.
+  mkdir -p "$work/su_only"
+  cp "$bin/su" "$work/su_only/"
+  run_session menu_missing "$home" "$work/su_only" 0 no 127 ""
+}
+
+# ---------------------------------------------------------------------------------------------
+# The keymap overlay, compiled offline with the keymaps it is loaded after.
+
+# Bindings in loadkeys' table that leave or freeze the console: Console_N (0xf5xx), Show_Registers,
+# Show_Memory, Show_State (0xf202-4), Last_Console (0xf206), Scroll_Lock (0xf209),
+# Decr_Console, Incr_Console, KeyboardSignal (0xf210-2).
+count_escape_bindings() {
+  loadkeys -m "$@" | awk '
+    /_map\[NR_KEYS\] = \{/ { inside = 1; next }
+    inside && /\}/ { inside = 0 }
+    inside { for (i = 1; i <= NF; i++) { v = $i; sub(",", "", v); if (v ~ /^0xf5/ || v ~ /^0xf20[23469]$/ || v ~ /^0xf21[012]$/) n++ } }
+    END { print n + 0 }'
+}
+
+check_keymap() {
+  command -v loadkeys >/dev/null || skip "loadkeys not installed (Debian package kbd)"
+  local base before after checked=0
+  for base in us de-latin1; do
+    if ! before=$(count_escape_bindings "$base" 2>/dev/null); then
+      echo "keymap $base not found; not checked against it"
+      continue
+    fi
+    after=$(count_escape_bindings "$base" "$docs/kiosk-novt.map") || { fail "loadkeys -m $base kiosk-novt.map failed"; continue; }
+    echo "$base: $before console-switching bindings, $after with the overlay"
+    [ "$before" -gt 0 ] || fail "$base has no console-switching bindings to remove: the count is wrong"
+    [ "$after" -eq 0 ] || fail "$after console-switching bindings left in $base with the overlay"
+    checked=$((checked + 1))
+  done
+  # Alone, the overlay must parse too.
+  loadkeys -p "$docs/kiosk-novt.map" >/dev/null || fail "loadkeys -p kiosk-novt.map failed"
+  [ "$checked" -gt 0 ] || skip "neither the us nor the de-latin1 keymap is installed (Debian package console-data)"
+}
+
+check_sysctl() {
+  local file=$docs/kiosk/90-kiosk.conf line key value
+  while IFS= read -r line; do
+    case $line in '' | '#'*) continue ;; esac
+    if [[ ! $line =~ ^([a-z0-9_.]+)\ =\ ([0-9]+)$ ]]; then
+      fail "90-kiosk.conf: \"$line\" is no \"key = number\" line"
+      continue
+    fi
+    key=${BASH_REMATCH[1]}
+    value=${BASH_REMATCH[2]}
+    if [ -d /proc/sys/kernel ] && [ -e "/proc/sys/${key//.//}" ]; then
+      echo "$key exists (now $(cat "/proc/sys/${key//.//}"), the file sets $value)"
+    else
+      echo "this kernel has no /proc/sys/${key//.//}; the key's name was not checked here"
+    fi
+  done < "$file"
+}
+
+case $mode in
+  guide) check_guide "$3" ;;
+  units) check_units ;;
+  session) check_session ;;
+  keymap) check_keymap ;;
+  sysctl) check_sysctl ;;
+  *) echo "unknown mode $mode" >&2; exit 2 ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "kiosk $mode: all checks passed"
