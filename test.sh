@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test; as root it installs the Debian packages it needs first.
+# Builds everything and runs every test: the normal build, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time. As root it first installs the
+# Debian packages it needs; otherwise it names the missing ones and stops.
+# Environment: QUA_FUZZ_SECONDS (default 30 per target; 0 skips fuzzing), QUA_SKIP_SANITIZE=1.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime)
+packages=(
+  cmake g++ make pkg-config                        # the build
+  libgtest-dev libgmock-dev libbenchmark-dev       # unit tests and benchmarks
+  libvterm-dev faketime                            # end-to-end tests: the terminal emulator, a frozen clock
+  clang-14 libfuzzer-14-dev                        # fuzz targets
+  groff-base man-db dpkg-dev                       # manual pages and the Debian package
+  systemd kbd console-data                         # checks of the kiosk guide's unit files and keymap
+)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -22,6 +32,26 @@ fi
 
 jobs=$(nproc)
 build=${BUILD_DIR:-build}
+
+echo "== build and test"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+if [ "${QUA_SKIP_SANITIZE:-0}" != 1 ]; then
+  echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  cmake -S . -B "$build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_SANITIZE=ON
+  cmake --build "$build-sanitize" -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$build-sanitize" --output-on-failure -j "$jobs" -E '^install_deb$'
+fi
+
+fuzz_seconds=${QUA_FUZZ_SECONDS:-30}
+if [ "$fuzz_seconds" != 0 ]; then
+  echo "== fuzz targets, $fuzz_seconds s each"
+  cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DBUILD_TESTING=ON
+  cmake --build "$build-fuzz" -j "$jobs" --target key_decoder_fuzz launch_file_fuzz text_screen_fuzz
+  tests/fuzz/run_fuzzers.sh "$build-fuzz" "$fuzz_seconds"
+fi
+echo "== all tests passed"

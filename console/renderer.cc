@@ -11,17 +11,21 @@ namespace {
 
 void AppendNumber(int n, std::string& out) { out += std::to_string(n); }
 
-void AppendForeground(const PcColour& colour, ColourDepth depth, std::string& out) {
+// One colour of the pen in the terminal's colour system; `layer` 3 is the foreground, 4 the background.
+void AppendColour(const PcColour& colour, ColourDepth depth, int layer, std::string& out) {
   switch (depth) {
     case ColourDepth::kAnsi16:
-      AppendNumber(colour.ansi < 8 ? 30 + colour.ansi : 90 + colour.ansi - 8, out);
+      // Bright foregrounds as 90-97; backgrounds are only ever 0-7.
+      AppendNumber(colour.ansi < 8 ? layer * 10 + colour.ansi : (layer + 6) * 10 + colour.ansi - 8, out);
       return;
     case ColourDepth::kCube256:
-      out += "38;5;";
+      AppendNumber(layer * 10 + 8, out);
+      out += ";5;";
       AppendNumber(colour.cube, out);
       return;
     case ColourDepth::kTrueColour:
-      out += "38;2;";
+      AppendNumber(layer * 10 + 8, out);
+      out += ";2;";
       AppendNumber(colour.red, out);
       out += ';';
       AppendNumber(colour.green, out);
@@ -31,25 +35,8 @@ void AppendForeground(const PcColour& colour, ColourDepth depth, std::string& ou
   }
 }
 
-void AppendBackground(const PcColour& colour, ColourDepth depth, std::string& out) {
-  switch (depth) {
-    case ColourDepth::kAnsi16:
-      AppendNumber(40 + colour.ansi, out);
-      return;
-    case ColourDepth::kCube256:
-      out += "48;5;";
-      AppendNumber(colour.cube, out);
-      return;
-    case ColourDepth::kTrueColour:
-      out += "48;2;";
-      AppendNumber(colour.red, out);
-      out += ';';
-      AppendNumber(colour.green, out);
-      out += ';';
-      AppendNumber(colour.blue, out);
-      return;
-  }
-}
+constexpr int kForegroundLayer = 3;
+constexpr int kBackgroundLayer = 4;
 
 constexpr ScreenCell kMarginCell{' ', CellAttribute{0x00}};
 
@@ -150,9 +137,9 @@ void Renderer::Pen(CellAttribute attribute, std::string& out) {
   if (pen_ == shown) return;
   // Always the complete attribute: on the console 30-37 do not undo the brightness of 90-97.
   out += "\x1b[0;";
-  AppendForeground(kPcColours[shown.foreground()], profile_.colours, out);
+  AppendColour(kPcColours[shown.foreground()], profile_.colours, kForegroundLayer, out);
   out += ';';
-  AppendBackground(kPcColours[shown.background()], profile_.colours, out);
+  AppendColour(kPcColours[shown.background()], profile_.colours, kBackgroundLayer, out);
   if (shown.blink()) out += ";5";
   out += 'm';
   pen_ = shown;
