@@ -42,7 +42,9 @@ if [ "${QUA_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   cmake -S . -B "$build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_SANITIZE=ON
   cmake --build "$build-sanitize" -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # libfaketime is preloaded before the sanitizer runtime in the end-screen tests; the Debian package
+  # of a sanitized build would depend on the sanitizer libraries, so it is checked in the normal build only.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$build-sanitize" --output-on-failure -j "$jobs" -E '^install_deb$'
 fi
 

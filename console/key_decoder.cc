@@ -310,6 +310,22 @@ std::optional<Token> ReadToken(std::string_view bytes, const ReadContext& contex
   return Delivered(1, PlainByteKey(first));
 }
 
+// The rest of an over-long sequence from position: parameter and intermediate bytes still belong
+// to it, and a final byte ends it. Not finished while those bytes run to the end of what is held.
+struct CutOffTail {
+  size_t end;
+  bool finished;
+};
+
+CutOffTail FindCutOffTail(std::string_view held, size_t position) {
+  for (; position < held.size(); ++position) {
+    const auto byte = static_cast<uint8_t>(held[position]);
+    if (byte >= 0x20 && byte <= 0x3F) continue;
+    return {byte >= 0x40 && byte <= 0x7E ? position + 1 : position, true};
+  }
+  return {position, false};
+}
+
 // The token at position of the held bytes, of which the first settled can no longer be extended.
 std::optional<Token> TokenAt(std::string_view held, size_t settled, size_t position, const ReadContext& context) {
   const bool closed = position < settled;
@@ -384,7 +400,7 @@ std::optional<CursorReport> KeyDecoder::TakeCursorReport() {
   size_t position = 0;
   while (position < held_.size()) {
     const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, report_expected_});
-    if (!token || token->cut_off) return std::nullopt;
+    if (!token) return std::nullopt;
     if (token->report) {
       Erase(position, token->length);
       // The keys before the report were read with the report after them; keep that reading,
@@ -394,6 +410,12 @@ std::optional<CursorReport> KeyDecoder::TakeCursorReport() {
       return token->report;
     }
     position += token->length;
+    // Garbage typed before the report must not hide it: look past the whole over-long sequence.
+    if (token->cut_off) {
+      const CutOffTail tail = FindCutOffTail(held_, position);
+      if (!tail.finished) return std::nullopt;
+      position = tail.end;
+    }
   }
   return std::nullopt;
 }
@@ -409,18 +431,10 @@ void KeyDecoder::Erase(size_t position, size_t length) {
 }
 
 void KeyDecoder::SkipCutOffTail() {
-  // Parameter and intermediate bytes still belong to the over-long sequence; a final byte ends it.
-  size_t skipped = 0;
-  while (skipping_ && skipped < held_.size()) {
-    const auto byte = static_cast<uint8_t>(held_[skipped]);
-    if (byte >= 0x20 && byte <= 0x3F) {
-      ++skipped;
-      continue;
-    }
-    if (byte >= 0x40 && byte <= 0x7E) ++skipped;
-    skipping_ = false;
-  }
-  Erase(0, skipped);
+  if (!skipping_) return;
+  const CutOffTail tail = FindCutOffTail(held_, 0);
+  skipping_ = !tail.finished;
+  Erase(0, tail.end);
 }
 
 }  // namespace console

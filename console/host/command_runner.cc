@@ -2,6 +2,7 @@
 #include "console/host/command_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr std::string_view kInterpreterEntry = "COMSPEC=";
 constexpr const char* kDefaultInterpreter = "/bin/sh";
+constexpr int kExecPatienceMs = 50;  // between looks whether the child stopped before its exec
 
 std::string Interpreter() {
   for (char** entry = environ; *entry; ++entry) {
@@ -84,10 +86,20 @@ Started StartCommand(const char* interpreter, char* const* arguments, bool own_g
   if (child > 0) {
     // The pipe closes at the exec; anything read from it is the reason the exec failed.
     int error = 0;
-    ssize_t got;
-    do {
+    ssize_t got = 0;
+    for (;;) {
+      // A Ctrl+Z typed as the child unblocks its signals stops it before the exec, and the pipe would
+      // never close: it is continued, as a stopped command is.
+      pollfd report_ready = {report[0], POLLIN, 0};
+      const int ready = poll(&report_ready, 1, kExecPatienceMs);
+      if (ready == 0) {
+        kill(child, SIGCONT);
+        continue;
+      }
+      if (ready < 0 && errno == EINTR) continue;
       got = read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
+      if (got >= 0 || errno != EINTR) break;
+    }
     if (got == static_cast<ssize_t>(sizeof error)) {
       waitpid(child, nullptr, 0);
       started = {-1, error};
@@ -143,14 +155,16 @@ void RunCommand(Console& console, const Text& command_line, CallerLocation where
   const int tty_fd = console.terminal().input_is_terminal() ? STDIN_FILENO : -1;
   // Job control only where we own the terminal's foreground.
   const bool own_group = tty_fd >= 0 && tcgetpgrp(tty_fd) == getpgrp();
-  console.HandOver();
+  // Ignored from before the hand-over to after the take-back: in between the terminal is in the
+  // user's settings, where Ctrl+C or Ctrl+\ typed as the command starts or ends would end the menu.
   signal_bridge::SetInterruptsIgnored(true);
+  console.HandOver();
   const Started started = StartCommand(interpreter.c_str(), arguments.data(), own_group);
   if (started.failure == 0) WaitFor(started.child, own_group);
   const int failure = started.failure;
   if (own_group) TakeForeground(tty_fd);
-  signal_bridge::SetInterruptsIgnored(false);
   console.TakeBack();
+  signal_bridge::SetInterruptsIgnored(false);
   if (failure == ENOMEM || failure == EAGAIN) RaiseError(ErrorNumber::kOutOfMemory, where);
   if (failure != 0) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
 }

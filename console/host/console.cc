@@ -52,6 +52,14 @@ Terminal& InstallSignals(Terminal& terminal) {
   return terminal;
 }
 
+// The reset is handed to the signal handlers before the set-up is written, so that a signal at
+// any moment of the start undoes what was done.
+TerminalScreen& SetUp(Terminal& terminal, TerminalScreen& output) {
+  signal_bridge::SetResetBytes(output.ResetBytes());
+  terminal.Write(output.SetUpBytes());
+  return output;
+}
+
 void WriteToStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -66,8 +74,7 @@ Console::Console()
     : terminal_(),
       keyboard_(InstallSignals(terminal_), KeyDialectFromTerm(Env("TERM"))),
       output_(terminal_, keyboard_, MakeRenderer(terminal_.tty_fd())),
-      screen_((terminal_.Write(output_.SetUpBytes()), output_)) {
-  signal_bridge::SetResetBytes(output_.ResetBytes());
+      screen_(SetUp(terminal_, output_)) {
   keyboard_.SetWakeHandler([this] { output_.Service(); });
 }
 

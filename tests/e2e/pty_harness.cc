@@ -295,9 +295,14 @@ std::vector<std::string> EnvironmentWith(std::vector<std::string> base,
 std::vector<std::string> TerminalEnvironment(std::string_view term) {
   const char* path = std::getenv("PATH");
   const char* home = std::getenv("HOME");
-  return {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"),
-          std::string("HOME=") + (home != nullptr ? home : "/"), "LANG=C.UTF-8",
-          "TERM=" + std::string(term)};
+  std::vector<std::string> env = {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"),
+                                  std::string("HOME=") + (home != nullptr ? home : "/"), "LANG=C.UTF-8",
+                                  "TERM=" + std::string(term)};
+  // A sanitizer build's programs need the runner's settings (e.g. beside libfaketime in LD_PRELOAD).
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
+  return env;
 }
 
 int PcForeground(const CellView& cell, bool bold_is_bright) {

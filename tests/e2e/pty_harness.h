@@ -37,7 +37,8 @@ std::vector<std::string> InheritedEnvironment();
 // `base` with every "KEY=value" of `overrides` set; an override "KEY" without '=' removes KEY.
 std::vector<std::string> EnvironmentWith(std::vector<std::string> base,
                                          const std::vector<std::string>& overrides);
-// A small predictable environment: the runner's PATH and HOME, LANG=C.UTF-8 and TERM=`term`.
+// A small predictable environment: the runner's PATH and HOME, LANG=C.UTF-8 and TERM=`term`,
+// and the runner's sanitizer options if it has any.
 std::vector<std::string> TerminalEnvironment(std::string_view term);
 
 // One screen cell as libvterm holds it. fg and bg are the PC colour numbers 0-15 the terminal

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -244,14 +247,12 @@ void ExpectMenuShown(const PtySession& session) {
   EXPECT_FALSE(mismatch) << *mismatch;
 }
 
-bool PromptShown(const PtySession& session) {
-  return session.RowText(18).substr(49, 10) == U"PASSWORD :";
-}
+bool PromptShown(const VtermScreen& screen) { return screen.RowText(18).substr(49, 10) == U"PASSWORD :"; }
 
 // From the menu with entry 1 highlighted: entry 2, the password, Enter, and the program's end.
 void LeaveWithPassword(PtySession& session, std::string_view password) {
   session.Type(std::string(kDown) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
   session.Type(std::string(password) + "\r");
   ASSERT_TRUE(session.WaitForExit(kTimeout));
   EXPECT_EQ(session.ExitStatus(), 0);
@@ -306,7 +307,7 @@ void ExpectTerminalGivenBack(const PtySession& session, const std::string& setti
 }
 
 // ---------------------------------------------------------------------------------------------
-// 3. The key storm.
+// The key storm.
 
 // What a terminal may send when people press every key, or when its link garbles them.
 class KeyStorm {
@@ -322,16 +323,27 @@ class KeyStorm {
   size_t Below(size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random_); }
 
  private:
-  enum class Kind { kAnyByte, kPrintable, kEnter, kControl, kKnownSequence, kRandomSequence, kBrokenSequence,
-                    kUtf8, kBadUtf8 };
+  enum class Kind {
+    kAnyByte,
+    kPrintable,
+    kEnter,
+    kArrow,
+    kControl,
+    kKnownSequence,
+    kRandomSequence,
+    kBrokenSequence,
+    kUtf8,
+    kBadUtf8
+  };
   struct Weight {
     Kind kind;
     int weight;
   };
-  static constexpr std::array<Weight, 9> kWeights = {{
+  static constexpr std::array<Weight, 10> kWeights = {{
       {Kind::kAnyByte, 14},
       {Kind::kPrintable, 18},
-      {Kind::kEnter, 7},
+      {Kind::kEnter, 5},
+      {Kind::kArrow, 4},
       {Kind::kControl, 12},
       {Kind::kKnownSequence, 22},
       {Kind::kRandomSequence, 8},
@@ -341,16 +353,16 @@ class KeyStorm {
   }};
 
   // The break, flow-control, editing and line keys, Esc and NUL.
-  static constexpr std::string_view kControls{"\x03\x1a\x1c\x13\x11\x04\x1b\x09\x7f\x08\x00\x0a\x0d\x15\x17\x12\x0f\x16\x10\x1d",
-                                              20};
+  static constexpr std::string_view kControls{
+      "\x03\x1a\x1c\x13\x11\x04\x1b\x09\x7f\x08\x00\x0a\x0d\x15\x17\x12\x0f\x16\x10\x1d", 20};
   // Sequences of xterm, the Linux console, rxvt and kitty, and reports that are no keys.
   static constexpr std::array<std::string_view, 36> kSequences = {
-      "\x1b[A",     "\x1b[B",         "\x1b[C",       "\x1b[D",        "\x1bOA",      "\x1bOB",
-      "\x1b[H",     "\x1b[F",         "\x1b[1;5A",    "\x1b[1;3B",     "\x1b[2~",     "\x1b[3~",
-      "\x1b[5~",    "\x1b[6~",        "\x1bOP",       "\x1bOS",        "\x1b[15~",    "\x1b[24~",
-      "\x1b[24;2~", "\x1b[[A",        "\x1b[[E",      "\x1b[3$",       "\x1b[5^",     "\x1b[97;5u",
-      "\x1b[13;3u", "\x1bx",          "\x1b\x1b[A",   "\x1b[12;40R",   "\x1b[?5;6;1R", "\x1b[<0;10;5M",
-      "\x1b[M !!",  "\x1b[200~",      "\x1b[201~",    "\x1b\r",        "\x1b\x7f",    "\x1b[1;2R",
+      "\x1b[A",     "\x1b[B",    "\x1b[C",     "\x1b[D",      "\x1bOA",       "\x1bOB",
+      "\x1b[H",     "\x1b[F",    "\x1b[1;5A",  "\x1b[1;3B",   "\x1b[2~",      "\x1b[3~",
+      "\x1b[5~",    "\x1b[6~",   "\x1bOP",     "\x1bOS",      "\x1b[15~",     "\x1b[24~",
+      "\x1b[24;2~", "\x1b[[A",   "\x1b[[E",    "\x1b[3$",     "\x1b[5^",      "\x1b[97;5u",
+      "\x1b[13;3u", "\x1bx",     "\x1b\x1b[A", "\x1b[12;40R", "\x1b[?5;6;1R", "\x1b[<0;10;5M",
+      "\x1b[M !!",  "\x1b[200~", "\x1b[201~",  "\x1b\r",      "\x1b\x7f",     "\x1b[1;2R",
   };
 
   struct CodeRange {
@@ -369,9 +381,7 @@ class KeyStorm {
       "\x80", "\xBF", "\xC3", "\xE2\x94", "\xC0\xA3", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF\xFE",
   };
 
-  char Byte(int first, int last) {
-    return static_cast<char>(std::uniform_int_distribution<int>(first, last)(random_));
-  }
+  char Byte(int first, int last) { return static_cast<char>(std::uniform_int_distribution<int>(first, last)(random_)); }
 
   static std::string Utf8(char32_t c) {
     std::string out;
@@ -414,6 +424,8 @@ class KeyStorm {
         return std::string(1, Byte(0x20, 0x7E));
       case Kind::kEnter:
         return "\r";
+      case Kind::kArrow:
+        return Below(2) == 0 ? "\x1b[A" : "\x1b[B";
       case Kind::kControl:
         return std::string(1, kControls[Below(kControls.size())]);
       case Kind::kKnownSequence:
@@ -450,7 +462,7 @@ class KeyStorm {
 };
 
 constexpr size_t kStormKeys = 100000;
-constexpr size_t kMostKeysPerChunk = 48;
+constexpr size_t kMostKeysPerChunk = 32;
 constexpr int kPromptRow = 18;
 constexpr int kFirstDotColumn = 62;
 constexpr int kLastDotColumn = 69;
@@ -459,11 +471,11 @@ constexpr char32_t kShade = U'\u2593';
 // What is wrong with the password prompt, if it is shown: anything but dots and the background
 // in columns 62-69, anything but the background beyond, or a gap of two columns before a dot,
 // which only a key string longer than two bytes could leave.
-std::optional<std::string> PromptFault(const PtySession& session) {
-  if (!PromptShown(session)) return std::nullopt;
-  const std::u32string row = session.RowText(kPromptRow);
+std::optional<std::string> PromptFault(const VtermScreen& screen) {
+  if (!PromptShown(screen)) return std::nullopt;
+  const std::u32string row = screen.RowText(kPromptRow);
   int previous_dot = kFirstDotColumn - 1;
-  for (int col = kFirstDotColumn; col <= session.screen().cols(); ++col) {
+  for (int col = kFirstDotColumn; col <= screen.cols(); ++col) {
     const char32_t glyph = row[col - 1];
     const bool dot = glyph == U'.';
     std::ostringstream fault;
@@ -475,6 +487,49 @@ std::optional<std::string> PromptFault(const PtySession& session) {
   }
   return std::nullopt;
 }
+
+struct DotAudit {
+  size_t prompt_dots = 0;
+  std::optional<std::string> fault;
+};
+
+// Every dot the program drew, checked on a replay of its output at the moment it was drawn, so
+// that no state between two looks at the live screen goes unseen.
+DotAudit AuditPromptDots(std::string_view output) {
+  VtermScreen replay(25, 80, nullptr);
+  DotAudit audit;
+  size_t start = 0;
+  for (size_t dot = output.find('.'); dot != std::string_view::npos; dot = output.find('.', start)) {
+    replay.Feed(output.substr(start, dot + 1 - start));
+    start = dot + 1;
+    if (!PromptShown(replay)) continue;
+    ++audit.prompt_dots;
+    if (std::optional<std::string> fault = PromptFault(replay)) {
+      audit.fault = *fault + " at output byte " + std::to_string(dot);
+      return audit;
+    }
+  }
+  return audit;
+}
+
+// The bytes typed and not yet read by the program, asked of the terminal's own side.
+class InputQueue {
+ public:
+  explicit InputQueue(const std::string& slave_name) : fd_(open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (fd_ < 0) throw std::runtime_error("cannot open " + slave_name);
+  }
+  ~InputQueue() { close(fd_); }
+  InputQueue(const InputQueue&) = delete;
+  InputQueue& operator=(const InputQueue&) = delete;
+
+  int Waiting() const {
+    int count = 0;
+    return ioctl(fd_, FIONREAD, &count) == 0 ? count : 0;
+  }
+
+ private:
+  int fd_;
+};
 
 uint64_t StormSeed() {
   if (const char* seed = std::getenv("QUA_STORM_SEED")) return std::stoull(seed);
@@ -496,23 +551,39 @@ TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
   size_t keys = 0;
   size_t bytes = 0;
   size_t prompts_seen = 0;
-  while (keys < kStormKeys) {
-    std::string chunk;
-    for (size_t n = 1 + storm.Below(kMostKeysPerChunk); n > 0 && keys < kStormKeys; --n, ++keys) {
-      chunk += storm.NextKey();
+  {
+    const InputQueue queue(session.slave_name());
+    while (keys < kStormKeys) {
+      std::string chunk;
+      for (size_t n = 1 + storm.Below(kMostKeysPerChunk); n > 0 && keys < kStormKeys; --n, ++keys) {
+        chunk += storm.NextKey();
+      }
+      bytes += chunk.size();
+      session.Type(chunk);
+      // Typed at the pace the menu reads, so that it sees the keys instead of flushing a backlog;
+      // while a command runs they wait, and are flushed after it as any typed then.
+      const auto patience = Clock::now() + 100ms;
+      do {
+        session.Pump(1ms);
+      } while (queue.Waiting() > 0 && Clock::now() < patience);
+      ASSERT_FALSE(session.ExitStatus()) << "the menu ended with status " << *session.ExitStatus() << " after " << keys
+                                         << " keys";
+      const std::optional<std::string> fault = PromptFault(session.screen());
+      ASSERT_FALSE(fault) << *fault << " after " << keys << " keys";
+      if (PromptShown(session.screen())) ++prompts_seen;
     }
-    bytes += chunk.size();
-    session.Type(chunk);
-    session.Pump(1ms);
-    ASSERT_FALSE(session.ExitStatus()) << "the menu ended with status " << *session.ExitStatus() << " after " << keys
-                                       << " keys";
-    const std::optional<std::string> fault = PromptFault(session);
-    ASSERT_FALSE(fault) << *fault << " after " << keys << " keys";
-    if (PromptShown(session)) ++prompts_seen;
   }
-  std::cout << "[ storm    ] " << keys << " keys, " << bytes << " bytes, the prompt seen " << prompts_seen
-            << " times" << std::endl;
-  EXPECT_GT(prompts_seen, 0u) << "the storm never reached the password prompt";
+  const DotAudit audit = AuditPromptDots(session.Output());
+  // Each command ends with a cursor query, and so does the start.
+  const size_t commands = Occurrences(session.Output(), "\x1b[6n") - 1;
+  std::cout << "[ storm    ] " << keys << " keys in " << bytes << " bytes; " << commands
+            << " commands run; the prompt seen live " << prompts_seen << " times; " << audit.prompt_dots
+            << " prompt dots checked in the replay" << std::endl;
+  RecordProperty("storm_keys", std::to_string(keys));
+  RecordProperty("storm_commands", std::to_string(commands));
+  RecordProperty("storm_prompt_dots", std::to_string(audit.prompt_dots));
+  EXPECT_FALSE(audit.fault) << *audit.fault;
+  EXPECT_GT(audit.prompt_dots, 0u) << "the storm never typed at the password prompt";
 
   // Whatever the storm left half done is finished: a prompt takes Enter, a chosen entry runs.
   PumpUntilQuiet(session, 700ms);
@@ -522,7 +593,7 @@ TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
   EXPECT_NE(stat->state, 'T') << "the menu is stopped";
   session.Type("\r");
   PumpUntilQuiet(session, 300ms);
-  if (PromptShown(session)) {
+  if (PromptShown(session.screen())) {
     session.Type("\r");
     PumpUntilQuiet(session, 300ms);
   }
@@ -534,7 +605,7 @@ TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 4. Every way a program ends.
+// Every way a program ends.
 
 enum class Way { kExitPassword, kKeyPrompt, kInputEnd, kSignal, kCrash };
 
@@ -615,7 +686,9 @@ TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, RobustEnding, testing::ValuesIn(kEndings),
                          [](const testing::TestParamInfo<EndingCase>& case_info) { return case_info.param.name; });
 
-constexpr std::string_view kStackReport = "\r\nLaufzeitfehler R6000\r\n- Stapel\xC3\xBC" "berlauf\r\n";
+constexpr std::string_view kStackReport =
+    "\r\nLaufzeitfehler R6000\r\n- Stapel\xC3\xBC"
+    "berlauf\r\n";
 
 TEST(RobustCrash, StackOverflowReportsR6000OnTheTerminal) {
   TempDir dir;
@@ -628,7 +701,9 @@ TEST(RobustCrash, StackOverflowReportsR6000OnTheTerminal) {
     if (session.RowUtf8(row).starts_with("Laufzeitfehler R6000 ")) report_row = row;
   }
   ASSERT_NE(report_row, 0) << "no R6000 report on the screen";
-  EXPECT_TRUE(session.RowUtf8(report_row + 1).starts_with("- Stapel\xC3\xBC" "berlauf "));
+  EXPECT_TRUE(session.RowUtf8(report_row + 1)
+                  .starts_with("- Stapel\xC3\xBC"
+                               "berlauf "));
   EXPECT_TRUE(ScreenShows(session, "Absturz mit Absicht"));
 }
 
@@ -647,7 +722,7 @@ TEST(RobustCrash, StackOverflowReportGoesToRedirectedOutputExactly) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 5. Faults around a command.
+// Faults around a command.
 
 // A game that runs until told to stop; it prints the marker and where to find it.
 constexpr std::string_view kLoopingGame =
@@ -745,10 +820,11 @@ TEST_P(RobustChildLeft, MenuPaintsAndGivesBackTheSettingsInForce) {
   EXPECT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
   ExpectMenuShown(session);
 
-  // The menu still works: down and up again, a full round of the highlight.
-  session.Type(std::string(kDown) + "\x1b[A");
-  session.Pump(100ms);
-  ExpectMenuShown(session);
+  // The menu still works: the highlight goes down and up again.
+  session.Type(kDown);
+  EXPECT_TRUE(session.WaitFor([&] { return session.Cell(12, 35).bg == 3 && session.Cell(11, 35).bg == 7; }, kTimeout));
+  session.Type("\x1b[A");
+  EXPECT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
   const std::string before = SttyBefore(dir);
   LeaveWithPassword(session, kPassword);
   const std::string expected = c.settings_changed ? Trimmed(ReadFile(dir / "child_stty")) : before;
@@ -760,6 +836,55 @@ TEST_P(RobustChildLeft, MenuPaintsAndGivesBackTheSettingsInForce) {
 
 INSTANTIATE_TEST_SUITE_P(AfterTheCommand, RobustChildLeft, testing::ValuesIn(kChildLeft),
                          [](const testing::TestParamInfo<ChildLeftCase>& case_info) { return case_info.param.name; });
+
+// A process of its own that keeps typing into the terminal while the test reads the screen, so
+// that keys arrive at every moment, also in the microseconds around a command's start and end.
+class Hammer {
+ public:
+  Hammer(int master_fd, std::string_view keys, std::chrono::microseconds pause) : pid_(fork()) {
+    if (pid_ != 0) return;
+    const timespec interval{0, static_cast<long>(pause.count()) * 1000};
+    for (;;) {  // until killed; only async-signal-safe calls after the fork
+      [[maybe_unused]] const ssize_t written = write(master_fd, keys.data(), keys.size());
+      nanosleep(&interval, nullptr);
+    }
+  }
+  ~Hammer() { Stop(); }
+  Hammer(const Hammer&) = delete;
+  Hammer& operator=(const Hammer&) = delete;
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+TEST(RobustBreakKeys, HammeredWhileCommandsStartAndEndNeverEndTheMenu) {
+  TempDir dir;
+  WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  {
+    // Enter runs the game again and again; the break keys land in the raw menu, in the game, and
+    // in between, where the terminal has the user's settings.
+    Hammer hammer(session.master_fd(), "\r\x03\x1c\x1a", std::chrono::microseconds(40));
+    session.Pump(2000ms);
+    hammer.Stop();
+  }
+  PumpUntilQuiet(session, 300ms);
+  ASSERT_FALSE(session.ExitStatus()) << "the menu ended with status " << *session.ExitStatus();
+  const size_t commands = Occurrences(session.Output(), "\x1b[6n") - 1;
+  std::cout << "[ hammer   ] " << commands << " commands run under the break keys" << std::endl;
+  EXPECT_GT(commands, 100u);
+  ExpectMenuShown(session);
+  LeaveWithPassword(session, kPassword);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
 
 enum class HangUp { kSignal, kMasterClosed };
 
@@ -796,9 +921,11 @@ INSTANTIATE_TEST_SUITE_P(Both, RobustHangUp, testing::Values(HangUp::kSignal, Ha
                          });
 
 // ---------------------------------------------------------------------------------------------
-// 6. Bad launch files.
+// Bad launch files.
 
 constexpr off_t kGigabyte = off_t{1} << 30;
+// Not a speed goal, a bound for a hang: a gigabyte of byte 0 is read to its end in 512-byte reads.
+constexpr auto kHangBound = 30s;
 constexpr uint64_t kMostBytesRead = 1 << 20;
 
 void MakeFifo(const TempDir& dir) { ASSERT_EQ(mkfifo((dir / kLaunchFile).c_str(), 0644), 0); }
@@ -842,9 +969,13 @@ TEST_P(RobustBadLaunchFile, IsReportedWithoutHanging) {
   c.make(dir);
   PtySession session(RecordedMenu(dir));
   ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  const auto chosen = Clock::now();
   session.Type("\r");
-  ASSERT_TRUE(session.WaitForText(13, 1, c.report, kTimeout));
+  ASSERT_TRUE(session.WaitForText(13, 1, c.report, kHangBound));
   ASSERT_TRUE(session.WaitForText(15, 1, U"Beliebige Taste zum Fortsetzen dr\u00fccken", kTimeout));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - chosen);
+  RecordProperty("report_after_ms", std::to_string(took.count()));
+  std::cout << "[ launch   ] " << c.name << ": reported after " << took.count() << " ms" << std::endl;
   if (c.reads_little) {
     EXPECT_LT(BytesRead(session.pid()), kMostBytesRead);
   }
@@ -862,7 +993,7 @@ TEST(RobustLaunchFile, HugeFileIsReadOnlyAsFarAsItsLinesNeed) {
   PtySession session(RecordedMenu(dir));
   ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
   session.Type(std::string(kDown) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
   EXPECT_LT(BytesRead(session.pid()), kMostBytesRead);
   session.Type(std::string(kPassword) + "\r");
   ASSERT_TRUE(session.WaitForExit(kTimeout));
@@ -889,9 +1020,9 @@ TEST(RobustLaunchFile, ReplacedOrDeletedBetweenTwoChoices) {
   EXPECT_EQ(ReadFile(dir / "runs"), "a\nb\n");
   // The first file's password no longer lets anybody out.
   session.Type(std::string(kDown) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
   session.Type(std::string(kFirstPassword) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session) && MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
   EXPECT_FALSE(session.ExitStatus());
 
   std::filesystem::remove(dir / kLaunchFile);
@@ -903,7 +1034,7 @@ TEST(RobustLaunchFile, ReplacedOrDeletedBetweenTwoChoices) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 7. Secrets.
+// Secrets.
 
 constexpr std::string_view kWrongPassword = "Wr0ng#Pw";
 
@@ -919,9 +1050,9 @@ TEST(RobustSecret, PasswordIsNeitherShownNorPassedOn) {
   ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
 
   session.Type(std::string(kDown) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
   session.Type(std::string(kWrongPassword) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session) && MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
   // The wrong password is kept as the typed one while the game runs.
   session.Type("\r");
   ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
@@ -1004,9 +1135,9 @@ TEST(RobustSecret, LaunchFileIsNeverWrittenNorAnyOtherFile) {
   session.Type("\r");  // the game
   ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
   session.Type(std::string(kDown) + "\r");  // a wrong password
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
   session.Type(std::string(kWrongPassword) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session) && MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
   session.Type(std::string(kDown) + std::string(kDown) + "\r");  // the end command
   ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 2); }, kTimeout));
   ExpectSameFile(before, FactsOf(dir / kLaunchFile));

@@ -3,11 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
+
+#include "console/caller_location.h"
 
 namespace tests {
 
-inline void Require(bool holds, const char* what, std::source_location where = std::source_location::current()) {
+inline void Require(bool holds, const char* what, console::CallerLocation where = console::CallerLocation::Current()) {
   if (holds) return;
   std::fprintf(stderr, "%s:%u: broken: %s\n", where.file_name(), static_cast<unsigned>(where.line()), what);
   std::abort();

@@ -24,15 +24,6 @@ if(NOT QUA_HAVE_LIBFUZZER)
   return()
 endif()
 
-# libstdc++ 12 offers std::source_location only with a builtin that clang 14 lacks; the code needs it.
-check_cxx_source_compiles([[
-#include <source_location>
-int main() { return static_cast<int>(std::source_location::current().line()); }
-]] QUA_HAVE_SOURCE_LOCATION)
-if(NOT QUA_HAVE_SOURCE_LOCATION)
-  add_compile_options(-include ${CMAKE_CURRENT_LIST_DIR}/source_location_shim.h)
-endif()
-
 # UBSan must stop at its first finding, or libFuzzer would not see it as a crash.
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                     -fno-sanitize-recover=undefined)

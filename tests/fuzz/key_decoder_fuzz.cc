@@ -22,21 +22,21 @@ struct ScanRange {
 
 // The extended keys that may be delivered, written out from the BIOS list of keys, not taken from the key table.
 constexpr std::array kDeliveredScans = std::to_array<ScanRange>({
-    {3, 3},        // Ctrl+2
-    {15, 15},      // Shift+Tab
-    {16, 25},      // Alt+Q..P
-    {30, 38},      // Alt+A..L
-    {44, 50},      // Alt+Z..M
-    {59, 68},      // F1-F10
-    {71, 73},      // Home, Up, PgUp
-    {75, 75},      // Left
-    {77, 77},      // Right
-    {79, 83},      // End, Down, PgDn, Ins, Del
-    {84, 113},     // Shift, Ctrl and Alt with F1-F10
-    {114, 119},    // Ctrl+PrtSc, Ctrl+Left, Right, End, PgDn, Home
-    {120, 131},    // Alt+1..0, Alt+-, Alt+=
-    {132, 132},    // Ctrl+PgUp
-    {133, 140},    // F11, F12 and their Shift, Ctrl, Alt forms
+    {3, 3},      // Ctrl+2
+    {15, 15},    // Shift+Tab
+    {16, 25},    // Alt+Q..P
+    {30, 38},    // Alt+A..L
+    {44, 50},    // Alt+Z..M
+    {59, 68},    // F1-F10
+    {71, 73},    // Home, Up, PgUp
+    {75, 75},    // Left
+    {77, 77},    // Right
+    {79, 83},    // End, Down, PgDn, Ins, Del
+    {84, 113},   // Shift, Ctrl and Alt with F1-F10
+    {114, 119},  // Ctrl+PrtSc, Ctrl+Left, Right, End, PgDn, Home
+    {120, 131},  // Alt+1..0, Alt+-, Alt+=
+    {132, 132},  // Ctrl+PgUp
+    {133, 140},  // F11, F12 and their Shift, Ctrl, Alt forms
 });
 
 bool IsDeliveredScan(uint8_t scan) {

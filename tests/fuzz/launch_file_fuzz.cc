@@ -42,7 +42,8 @@ class ContentCursor {
   std::size_t Take(char* buffer, std::size_t size) {
     std::size_t count = 0;
     while (count < size && run_ < runs_.size()) {
-      const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(size - count, runs_[run_].count - offset_));
+      const std::size_t part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size - count, runs_[run_].count - offset_));
       std::fill_n(buffer + count, part, runs_[run_].byte);
       count += part;
       position_ += part;
@@ -158,7 +159,8 @@ void FuzzOne(std::string_view input) {
   if ((mode & 1) == 0) {
     for (const char byte : input) runs.push_back({byte, 1});
   } else {
-    for (; input.size() >= 2; input.remove_prefix(2)) runs.push_back({input[0], RunLength(static_cast<uint8_t>(input[1]))});
+    for (; input.size() >= 2; input.remove_prefix(2))
+      runs.push_back({input[0], RunLength(static_cast<uint8_t>(input[1]))});
   }
   const Expected expected = ReadByContract(runs);
   FakeFile file(runs, mode >> 1);

@@ -46,8 +46,10 @@ for i in "${!targets[@]}"; do
     failed=1
     mkdir -p "$artifacts"
     cp "$work/$target/artifacts"/* "$artifacts/" 2>/dev/null || true
-    echo "FAIL $target (exit $status) after ${runs:-?} inputs; input kept in $artifacts:" >&2
-    grep -E -A 30 'ERROR: |broken:|runtime error' "$work/$target/log" | head -n 60 >&2 || tail -n 40 "$work/$target/log" >&2
+    echo "FAIL $target (exit $status) after ${runs:-?} inputs; replay: $build/tests/fuzz/$target $artifacts/<file>" >&2
+    grep -E -A 12 'broken:|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error' "$work/$target/log" >&2 ||
+      tail -n 40 "$work/$target/log" >&2
+    grep -E 'Test unit written' "$work/$target/log" >&2 || true
   else
     echo "ok   $target: ${runs:-?} inputs in ${seconds} s"
   fi

@@ -122,8 +122,8 @@ struct Snapshot {
 
   bool operator==(const Snapshot& other) const {
     return SameCells(cells, other.cells) && cursor == other.cursor && foreground == other.foreground &&
-           background == other.background && attribute == other.attribute &&
-           cursor_hidden == other.cursor_hidden && output_calls == other.output_calls;
+           background == other.background && attribute == other.attribute && cursor_hidden == other.cursor_hidden &&
+           output_calls == other.output_calls;
   }
 };
 
@@ -158,7 +158,8 @@ class Session {
         const int foreground = Argument(data_);
         const int background = Argument(data_);
         const bool valid = foreground >= 0 && foreground <= 31 && background >= 0 && background <= 15;
-        if (!Refused(before, [&] { screen_.SetColour(foreground, background); }, valid)) {
+        if (!Refused(
+                before, [&] { screen_.SetColour(foreground, background); }, valid)) {
           Require(screen_.foreground() == foreground && screen_.background() == background, "colours stored");
           Require(screen_.attribute() == AttributeOf(foreground, background), "attribute derived from the colours");
         }
@@ -168,7 +169,8 @@ class Session {
         const int row = Argument(data_);
         const int column = Argument(data_);
         const bool valid = row >= 1 && row <= kRows && column >= 1 && column <= kColumns;
-        if (!Refused(before, [&] { screen_.Locate(row, column); }, valid)) {
+        if (!Refused(
+                before, [&] { screen_.Locate(row, column); }, valid)) {
           Require(screen_.cursor() == CursorPosition{row, column}, "Locate moves the cursor there");
         }
         break;
@@ -181,14 +183,16 @@ class Session {
         }
         break;
       case Operation::kPrint: {
-        const std::string text = data_.ConsumeBytesAsString(data_.ConsumeIntegralInRange<std::size_t>(0, kMaxTextBytes));
+        const std::string text =
+            data_.ConsumeBytesAsString(data_.ConsumeIntegralInRange<std::size_t>(0, kMaxTextBytes));
         const bool line_end = data_.ConsumeBool();
         expected_bottom = BottomRowAfterPrint(bottom, before.cursor, text, before.attribute);
         screen_.Print(text, line_end);
         break;
       }
       case Operation::kTeletype: {
-        const std::string bytes = data_.ConsumeBytesAsString(data_.ConsumeIntegralInRange<std::size_t>(0, kMaxTextBytes));
+        const std::string bytes =
+            data_.ConsumeBytesAsString(data_.ConsumeIntegralInRange<std::size_t>(0, kMaxTextBytes));
         expected_bottom = BottomRowAfterTeletype(bottom, before.cursor, bytes);
         screen_.Teletype(bytes);
         break;
