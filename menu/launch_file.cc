@@ -84,6 +84,7 @@ class LineReader {
   Text ReadLine(bool last_line) {
     if (!Peek()) console::RaiseError(ErrorNumber::kInputPastEnd);
     Text line;
+    std::size_t taken = 0;  // bytes of the line, the dropped byte 0 included
     while (const std::optional<char> byte = Peek()) {
       ++next_;
       if (*byte == '\r') {
@@ -91,6 +92,9 @@ class LineReader {
         break;
       }
       if (*byte == '\n') break;
+      // Refused before it is stored, so a huge line never holds more than a text may; the dropped
+      // zeros count too, or a sparse file of any size would keep the menu reading it to its end.
+      if (++taken > console::kMaxTextLength) console::RaiseError(ErrorNumber::kIllegalFunctionCall);
       if (*byte != '\0') Append(line, *byte);
     }
     try {
@@ -114,9 +118,7 @@ class LineReader {
     return chunk_[next_];
   }
 
-  // Refused before it is stored, so a huge line never holds more than a text may.
   static void Append(Text& line, char byte) {
-    if (line.size() == console::kMaxTextLength) console::RaiseError(ErrorNumber::kIllegalFunctionCall);
     try {
       line += byte;
     } catch (const std::bad_alloc&) {

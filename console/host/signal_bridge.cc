@@ -49,10 +49,17 @@ void WriteAll(int fd, const char* bytes, std::size_t size) {
   }
 }
 
+void WriteReset() {
+  if (bridge.tty_fd >= 0) WriteAll(bridge.tty_fd, bridge.reset.data(), bridge.reset_size.load());
+}
+
+void RestoreSettings() {
+  if (bridge.tty_fd >= 0 && bridge.has_settings.load()) tcsetattr(bridge.tty_fd, TCSANOW, &bridge.settings);
+}
+
 void RestoreTerminal() {
-  if (bridge.tty_fd < 0) return;
-  WriteAll(bridge.tty_fd, bridge.reset.data(), bridge.reset_size.load());
-  if (bridge.has_settings.load()) tcsetattr(bridge.tty_fd, TCSANOW, &bridge.settings);
+  WriteReset();
+  RestoreSettings();
 }
 
 void Wake() {
@@ -74,11 +81,14 @@ bool IsStackOverflow(const siginfo_t* info) {
 }
 
 void OnCrash(int sig, siginfo_t* info, void*) {
-  RestoreTerminal();
   if (sig == SIGSEGV && IsStackOverflow(info) && bridge.report_fd >= 0) {
+    WriteReset();
+    // Still in raw mode, so that the report's CR LF is written as it stands.
     WriteAll(bridge.report_fd, bridge.report.data(), bridge.report_size);
+    RestoreSettings();
     _exit(255);
   }
+  RestoreTerminal();
   signal(sig, SIG_DFL);
   raise(sig);
 }

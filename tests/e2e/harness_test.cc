@@ -386,13 +386,11 @@ TEST(HarnessTermios, StartsCookedAndAgreesWithStty) {
 }
 
 TEST(HarnessTermios, WhatTheProgramLeftIsReadableAfterItEnds) {
+  // Every session starts cooked (checked above), so raw settings can only be what the program left.
   PtySession session(Shell("stty raw -echo"));
-  const std::string before = session.SttyG();
   ASSERT_TRUE(session.WaitForExit(kTimeout));
   ASSERT_EQ(session.ExitStatus(), 0);
-  const std::string after = session.SttyG();
-  EXPECT_NE(after, before);
-  EXPECT_EQ(ParseSttyG(after).lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(ParseSttyG(session.SttyG()).lflag & (ICANON | ECHO), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------

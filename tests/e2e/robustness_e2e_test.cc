@@ -924,7 +924,7 @@ INSTANTIATE_TEST_SUITE_P(Both, RobustHangUp, testing::Values(HangUp::kSignal, Ha
 // Bad launch files.
 
 constexpr off_t kGigabyte = off_t{1} << 30;
-// Not a speed goal, a bound for a hang: a gigabyte of byte 0 is read to its end in 512-byte reads.
+// Not a speed goal, a bound for a hang.
 constexpr auto kHangBound = 30s;
 constexpr uint64_t kMostBytesRead = 1 << 20;
 
@@ -937,7 +937,7 @@ void MakeSparse(const std::string& path, std::string_view start, off_t size) {
   ASSERT_EQ(truncate(path.c_str(), size), 0);
 }
 
-// Byte 0 is dropped, so a gigabyte of them is one empty line that ends at the end of the file.
+// Byte 0 is dropped but counts toward the line's limit, so the reading stops there.
 void MakeSparseGigabyte(const TempDir& dir) { MakeSparse(dir / kLaunchFile, "", kGigabyte); }
 
 void MakeHundredMegabyteLine(const TempDir& dir) {
@@ -957,7 +957,7 @@ struct BadFileCase {
 const BadFileCase kBadFiles[] = {
     {"named_pipe", MakeFifo, U"Pfad-/Datei-Zugriffsfehler in Modul QUASTART", true},
     {"link_to_dev_zero", MakeDeviceLink, U"Pfad-/Datei-Zugriffsfehler in Modul QUASTART", true},
-    {"sparse_gigabyte", MakeSparseGigabyte, U"Eingabe nach Dateiende in Modul QUASTART", false},
+    {"sparse_gigabyte", MakeSparseGigabyte, U"Unzul\u00e4ssiger Funktionsaufruf in Modul QUASTART", true},
     {"hundred_megabyte_line", MakeHundredMegabyteLine, U"Unzul\u00e4ssiger Funktionsaufruf in Modul QUASTART", true},
 };
 

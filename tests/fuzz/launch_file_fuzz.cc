@@ -83,7 +83,8 @@ constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kLines = 3;
 
 // What the reader's contract says the file holds, worked out byte by byte: CR, CR LF or LF ends a line,
-// byte 0 is dropped, byte 26 ends the file, a line of more than a text's limit is error 5.
+// byte 0 is dropped, byte 26 ends the file, a line of more bytes than a text's limit (the dropped byte 0
+// included) is error 5.
 struct Expected {
   std::optional<int> error;
   std::array<std::string, kLines> raw_lines;  // before any UTF-8 decoding
@@ -105,6 +106,7 @@ Expected ReadByContract(const std::vector<ByteRun>& runs) {
       expected.error = 62;
       return expected;
     }
+    std::size_t taken = 0;  // the dropped byte 0 counts toward the limit
     while (const std::optional<char> byte = look()) {
       at.Advance();
       if (*byte == '\r') {
@@ -113,11 +115,11 @@ Expected ReadByContract(const std::vector<ByteRun>& runs) {
         break;
       }
       if (*byte == '\n') break;
-      if (*byte == '\0') continue;
-      if (expected.raw_lines[line].size() == console::kMaxTextLength) {
+      if (++taken == console::kMaxTextLength + 1) {
         expected.error = 5;
         return expected;
       }
+      if (*byte == '\0') continue;
       expected.raw_lines[line] += *byte;
     }
   }

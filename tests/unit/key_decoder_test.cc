@@ -331,6 +331,12 @@ TEST(KeyDecoderTest, CursorReportAfterEscOrCancel) {
   EXPECT_EQ(decoder.TakeCursorReport(), (CursorReport{3, 4}));
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ch(27)});
 
+  // An over-long junk sequence typed before the reply does not hide it.
+  decoder.ExpectCursorReport();
+  decoder.Feed("\x1b[" + std::string(2 * KeyDecoder::kMaxSequenceBytes, '9') + "~q\x1b[5;6R");
+  EXPECT_EQ(decoder.TakeCursorReport(), (CursorReport{5, 6}));
+  EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ch('q')});
+
   decoder.ExpectCursorReport();
   decoder.CancelCursorReport();
   decoder.Feed("\x1b[12;40R");

@@ -123,8 +123,8 @@ const Case kCases[] = {
     {"UTF-8 cut short at the line end kept as bytes", "a\xC3\r\n\xA4\r\nc", Ok("a\xC3", "\xA4", "c")},
     // Length limit.
     {"longest line", kLongestLine + "\r\nb\r\nc", Ok(kLongestLine, "b", "c")},
-    {"dropped byte 0 does not count", kLongestLine + std::string(1, '\0') + "\rb\rc",
-     Ok(kLongestLine, "b", "c")},
+    {"dropped byte 0 counts toward the limit", kLongestLine + std::string(1, '\0') + "\rb\rc", Error(5)},
+    {"a line of zeros ends at the limit", std::string(40000, '\0') + "\rb\rc", Error(5)},
     {"one byte too long", kLongestLine + "x\r\nb\r\nc", Error(5)},
     {"line of 40000 bytes", "a\r\nb\r\n" + std::string(40000, 'y'), Error(5)},
 };
