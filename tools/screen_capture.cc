@@ -1,20 +1,18 @@
 // Runs quastart or quafinal in an 80x25 pseudo-terminal and writes its settled screen as a cell dump.
-#include <stdlib.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/temp_dir.h"
 
 namespace tools {
 namespace {
@@ -28,7 +26,7 @@ constexpr std::string_view kTerm = "xterm-256color";
 constexpr auto kStartTimeout = 5s;
 // Long enough for a stray late write to show up before the screen is read.
 constexpr auto kSettle = 300ms;
-// The end screen never settles; in this time it covers rows 1-23 many times over.
+// The end screen never settles: it is shown as it stands this long after its start.
 constexpr auto kEndScreenRun = 2s;
 
 constexpr std::u32string_view kMenuTitle = U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U";
@@ -62,27 +60,6 @@ std::optional<Scene> SceneOf(std::string_view name) {
   }
   return std::nullopt;
 }
-
-// A fresh working directory for the program, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "screen_capture_XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    path_ = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;  // nothing to do about a leftover temporary directory
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 bool MenuPainted(const tests::PtySession& session) {
   return session.RowText(2).find(kMenuTitle) != std::u32string::npos &&
@@ -126,13 +103,13 @@ std::string Dump(const tests::PtySession& session) {
 }
 
 void Capture(Scene scene, const std::string& program, const std::string& output) {
-  const TempDir dir;
-  std::ofstream(dir.path() / "quamenu.dat", std::ios::binary) << kLaunchFile;
+  const tests::TempDir dir("screen_capture");
+  dir.Write("quamenu.dat", kLaunchFile);
 
   tests::PtyOptions options;
   options.argv = {std::filesystem::absolute(program).string()};
   options.env = tests::TerminalEnvironment(kTerm);
-  options.cwd = dir.path().string();
+  options.cwd = dir.path();
   options.rows = kRows;
   options.cols = kCols;
   tests::PtySession session(options);
@@ -145,9 +122,7 @@ void Capture(Scene scene, const std::string& program, const std::string& output)
   if (testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed()) {
     throw std::runtime_error("the pseudo-terminal harness reported a failure");
   }
-  const std::string dump = Dump(session);
-  std::ofstream out(output, std::ios::binary);
-  if (!(out << dump).flush()) throw std::runtime_error("cannot write " + output);
+  tests::WriteFile(output, Dump(session));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // bottom rows, the break keys and the terminal given back on termination signals.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +20,7 @@
 #include "endscreen/end_screen.h"
 #include "endscreen/random_generator.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/temp_dir.h"
 
 namespace tests {
 namespace {
@@ -152,23 +152,17 @@ class FrozenModel {
 
 class EndScreenE2e : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/endscreen_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     std::error_code error;
     // The program writes no files.
-    EXPECT_TRUE(std::filesystem::is_empty(dir_, error)) << dir_;
-    std::filesystem::remove_all(dir_, error);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path(), error)) << dir_.path();
   }
 
   PtyOptions Options(const std::vector<std::string>& env_overrides = {}) const {
     PtyOptions options;
     options.argv = {QUAFINAL_PATH};
     options.env = EnvironmentWith(TerminalEnvironment(kTerm), env_overrides);
-    options.cwd = dir_;
+    options.cwd = dir_.path();
     return options;
   }
 
@@ -190,7 +184,7 @@ class EndScreenE2e : public testing::Test {
         [&] { return !session.GetCursor().visible && WrittenCells(FromVterm(session.screen())) > 0; }, kTimeout);
   }
 
-  std::string dir_;
+  TempDir dir_{"endscreen_e2e"};
 };
 
 TEST_F(EndScreenE2e, FrozenClockFirstCellsAreTheWorkedExample) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/temp_dir.h"
 
 namespace tests {
 namespace {
@@ -89,8 +90,7 @@ struct ProcessStat {
   pid_t session = 0;
 };
 std::optional<ProcessStat> StatOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t name_end = text.rfind(')');
   if (name_end == std::string::npos) return std::nullopt;
   std::istringstream rest(text.substr(name_end + 1));
@@ -109,38 +109,26 @@ std::string NameOf(pid_t pid) {
 class MenuActions : public testing::Test {
  protected:
   void SetUp() override {
-    std::string name = "/tmp/menu_actions_XXXXXX";
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
     for (const Script& script : kScripts) {
       WriteFile(script.name, std::string("#!/bin/sh\n") + script.body, 0755);
     }
   }
-  void TearDown() override {
-    session_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
   void WriteFile(const std::string& name, const std::string& content, mode_t mode = 0644) {
-    std::ofstream(PathOf(name), std::ios::binary) << content;
-    ASSERT_EQ(chmod(PathOf(name).c_str(), mode), 0);
+    dir_.Write(name, content);
+    ASSERT_EQ(chmod((dir_ / name).c_str(), mode), 0);
   }
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
   // The lines end in CR LF, as the launch file's reader wants them.
   void WriteLaunchFile(const std::string& game, const std::string& password, const std::string& end = "mark end") {
     WriteFile("quamenu.dat", game + "\r\n" + password + "\r\n" + end + "\r\n");
   }
-  std::string RecordingInterpreter() const { return "COMSPEC=" + PathOf("comspec"); }
+  std::string RecordingInterpreter() const { return "COMSPEC=" + (dir_ / "comspec"); }
 
   std::vector<std::string> Environment(const std::vector<std::string>& overrides) const {
     const char* path = std::getenv("PATH");
-    std::vector<std::string> env = EnvironmentWith(TerminalEnvironment("xterm-256color"),
-                                                   {"PATH=" + dir_ + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    std::vector<std::string> env =
+        EnvironmentWith(TerminalEnvironment("xterm-256color"),
+                        {"PATH=" + dir_.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
     return EnvironmentWith(env, overrides);
   }
 
@@ -149,7 +137,7 @@ class MenuActions : public testing::Test {
     PtyOptions options;
     options.argv = {"/bin/sh", "-c", "stty -g >stty.before && exec \"$0\"", QUASTART_PATH};
     options.env = Environment(env_overrides);
-    options.cwd = dir_;
+    options.cwd = dir_.path();
     session_.emplace(options);
     TakeMenuPicture();
     return *session_;
@@ -160,7 +148,7 @@ class MenuActions : public testing::Test {
     PtyOptions options;
     options.argv = {"/bin/sh", "-i"};
     options.env = EnvironmentWith(Environment(env_overrides), {"PS1=shell> ", "ENV"});
-    options.cwd = dir_;
+    options.cwd = dir_.path();
     session_.emplace(options);
     EXPECT_TRUE(ScreenShowsWithin("shell> ")) << ScreenDump();
     session_->Type(std::string(QUASTART_PATH) + "\r");
@@ -204,7 +192,7 @@ class MenuActions : public testing::Test {
   bool WaitForFile(const std::string& name, std::string_view holding = "") {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     for (;;) {
-      if (Exists(name) && ReadFile(name).find(holding) != std::string::npos) return true;
+      if (Exists(name) && dir_.Read(name).find(holding) != std::string::npos) return true;
       if (std::chrono::steady_clock::now() >= deadline) return false;
       session_->Pump(kFilePollStep);
     }
@@ -256,12 +244,13 @@ class MenuActions : public testing::Test {
     EXPECT_TRUE(cursor.visible);
     EXPECT_EQ(cursor.row, 1);
     EXPECT_EQ(cursor.col, 1);
-    std::string before = ReadFile("stty.before");
+    std::string before = dir_.Read("stty.before");
     if (!before.empty() && before.back() == '\n') before.pop_back();
     EXPECT_EQ(session_->SttyG(), before);
   }
 
-  std::string dir_;
+  // Declared first, so that the session has ended when the folder goes.
+  TempDir dir_{"menu_actions"};
   std::optional<PtySession> session_;
   std::vector<std::u32string> menu_rows_;
 };
@@ -284,10 +273,10 @@ TEST_P(GameLine, SplitsAtTheFirstBlankAndRepaints) {
   WriteLaunchFile(c.game, "geheim");
   PtySession& session = Start({RecordingInterpreter()});
   Choose(1);
-  EXPECT_TRUE(WaitForFile("log", c.log)) << ReadFile("log");
+  EXPECT_TRUE(WaitForFile("log", c.log)) << dir_.Read("log");
   EXPECT_TRUE(WaitForRepaint(c.runs));
   session.Pump(kSettle);
-  EXPECT_EQ(ReadFile("log"), c.log);
+  EXPECT_EQ(dir_.Read("log"), c.log);
   EXPECT_TRUE(MenuShown());
   EXPECT_EQ(session.ExitStatus(), std::nullopt);
 }
@@ -323,10 +312,10 @@ TEST_P(CommandError, ReportsErrorFiveAndEnds) {
   const ErrorCase& c = GetParam();
   WriteFile("plain", "#!/bin/sh\n", 0644);
   WriteLaunchFile(c.game, "geheim", c.end);
-  Start({"COMSPEC=" + PathOf(c.interpreter)});
+  Start({"COMSPEC=" + (dir_ / c.interpreter)});
   Choose(c.entry);
   ExpectIllegalCallReport();
-  EXPECT_EQ(ReadFile("log"), c.log);
+  EXPECT_EQ(dir_.Read("log"), c.log);
 }
 
 const ErrorCase kErrorCases[] = {
@@ -355,7 +344,7 @@ TEST_F(MenuActions, KeysTypedWhileTheGameRunsAreDiscarded) {
   session.Pump(kSettle);
   EXPECT_TRUE(MenuShown());
   EXPECT_EQ(CountOf(session.Output(), kRunMarker), 1u);
-  EXPECT_EQ(ReadFile("log"), "[-c][hold]\ndone\n");
+  EXPECT_EQ(dir_.Read("log"), "[-c][hold]\ndone\n");
 }
 
 TEST_F(MenuActions, CtrlCEndsTheGameNotTheMenu) {
@@ -366,7 +355,7 @@ TEST_F(MenuActions, CtrlCEndsTheGameNotTheMenu) {
   session.Type(kCtrlC);
   // The game waits for "go", which never comes: only Ctrl+C can end it.
   EXPECT_TRUE(WaitForRepaint(1));
-  EXPECT_EQ(ReadFile("log"), "[-c][hold]\n");
+  EXPECT_EQ(dir_.Read("log"), "[-c][hold]\n");
   EXPECT_EQ(session.ExitStatus(), std::nullopt);
 }
 
@@ -380,7 +369,7 @@ TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
   ASSERT_TRUE(WaitForFile("pids"));
   pid_t game = 0;
   pid_t child = 0;
-  std::istringstream(ReadFile("pids")) >> game >> child;
+  std::istringstream(dir_.Read("pids")) >> game >> child;
   pid_t menu = game;
   while (menu > 1 && NameOf(menu) != "quastart") menu = StatOf(menu).value_or(ProcessStat{}).parent;
   ASSERT_GT(menu, 1) << "quastart is not among the game's ancestors";
@@ -393,7 +382,7 @@ TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
 
   session.Type(kCtrlZ);
   // The game notes SIGCONT, which the menu sends only to a command that stopped.
-  ASSERT_TRUE(WaitForFile("log", "cont")) << "not stopped, or not continued: " << ReadFile("log");
+  ASSERT_TRUE(WaitForFile("log", "cont")) << "not stopped, or not continued: " << dir_.Read("log");
   for (const pid_t pid : {menu, game, child}) {
     SCOPED_TRACE(testing::Message() << "process " << pid << " " << NameOf(pid));
     const std::optional<ProcessStat> stat = StatOf(pid);
@@ -402,7 +391,7 @@ TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
   }
   WriteFile("go", "");
   EXPECT_TRUE(WaitForRepaint(1));
-  EXPECT_TRUE(ReadFile("log").ends_with("done\n")) << ReadFile("log");
+  EXPECT_TRUE(dir_.Read("log").ends_with("done\n")) << dir_.Read("log");
 
   ASSERT_TRUE(OpenPasswordPrompt());
   session.Type("x\r");
@@ -424,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(MenuActions, CtrlZ, testing::Bool(), [](const testing::
 TEST_F(MenuActions, EmptyGameLineStartsTheInterpreterInteractively) {
   WriteLaunchFile("", "geheim");
   // Without COMSPEC the interpreter is /bin/sh; a lower-case name does not count.
-  PtySession& session = Start({"comspec=" + PathOf("missing"), "PS1=ready> "});
+  PtySession& session = Start({"comspec=" + (dir_ / "missing"), "PS1=ready> "});
   Choose(1);
   ASSERT_TRUE(ScreenShowsWithin("ready> "));
   session.Type(": >inside\rexit\r");
@@ -487,7 +476,7 @@ TEST_F(MenuActions, EndCommandRunsOnABlackScreen) {
   EXPECT_EQ(cursor.col, 1);
   WriteFile("go", "");
   EXPECT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
-  EXPECT_EQ(ReadFile("log"), "done\n");
+  EXPECT_EQ(dir_.Read("log"), "done\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -554,7 +543,7 @@ TEST_F(MenuActions, EmptyExitPasswordEndsTheProgramAfterTheGame) {
   Start();
   Choose(1);
   ExpectLeftToTheSystem();
-  EXPECT_EQ(ReadFile("log"), "mark()\n");
+  EXPECT_EQ(dir_.Read("log"), "mark()\n");
 }
 
 TEST_F(MenuActions, WrongPasswordKeptSoTheGameReturnsToTheMenu) {

@@ -1,7 +1,6 @@
 // quastart in a pseudo-terminal: the painted menu, its keys, and the fatal-error report over it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,16 +8,15 @@
 #include <chrono>
 #include <concepts>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/temp_dir.h"
 
 namespace tests {
 namespace {
@@ -44,49 +42,16 @@ constexpr std::array<std::u32string_view, 3> kEntries = {U"      QUARTON       "
 constexpr std::u32string_view kLocation = U" in Modul QUASTART an Adresse ";
 constexpr std::u32string_view kPrompt = U"Beliebige Taste zum Fortsetzen dr\u00FCcken";
 
-// ---------------------------------------------------------------------------------------------
-// The test's own working directory.
-
-class WorkDir {
- public:
-  WorkDir() {
-    std::string name = "/tmp/quastart_e2e_XXXXXX";
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~WorkDir() {
-    std::error_code ignored;  // a test may have removed it already
-    std::filesystem::remove_all(path_, ignored);
-  }
-  WorkDir(const WorkDir&) = delete;
-  WorkDir& operator=(const WorkDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
-  void Write(std::string_view name, std::string_view bytes) const {
-    std::ofstream(File(name), std::ios::binary) << bytes;
-  }
-  std::string Read(std::string_view name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string path_;
-};
-
 // A game command that wipes the terminal (so only a full repaint can bring the menu back) and
 // leaves a mark that it ran. One word: the menu splits the game line at its first blank.
-void WriteWipingLaunchFile(const WorkDir& dir, std::string_view name) {
+void WriteWipingLaunchFile(const TempDir& dir, std::string_view name) {
   dir.Write("wipe", "#!/bin/sh\nprintf '\\033[0m\\033[H\\033[2J'\n: > ran\n");
-  std::filesystem::permissions(dir.File("wipe"), std::filesystem::perms::owner_all);
+  std::filesystem::permissions(dir / "wipe", std::filesystem::perms::owner_all);
   // A password that nobody typed, so the menu comes back instead of ending.
   dir.Write(name, "./wipe\r\ngeheim\r\n./wipe\r\n");
 }
 
-PtyOptions MenuOptions(const WorkDir& dir, std::string_view term = "xterm-256color") {
+PtyOptions MenuOptions(const TempDir& dir, std::string_view term = "xterm-256color") {
   PtyOptions options;
   options.argv = {QUASTART_PATH};
   options.env = TerminalEnvironment(term);
@@ -306,6 +271,14 @@ ExpectedGrid WithText(ExpectedGrid grid, int row, std::u32string_view text) {
 class MenuTest : public testing::Test {
  protected:
   void Start(PtyOptions options) { session_.emplace(std::move(options)); }
+  // Standard input from a file that holds `keys`, not from the terminal.
+  void StartWithInputFile(std::string_view keys) {
+    dir_.Write("in.txt", keys);
+    PtyOptions options = MenuOptions(dir_);
+    options.stdin_is_pty = false;
+    options.stdin_file = dir_ / "in.txt";
+    Start(options);
+  }
 
   bool Highlighted(int selection) const {
     const Frame frame = FrameOf(*session_);
@@ -359,7 +332,7 @@ class MenuTest : public testing::Test {
     return false;
   }
 
-  WorkDir dir_;
+  TempDir dir_{"quastart_e2e"};
   std::optional<PtySession> session_;
   FreeLines lines_;
   bool bold_is_bright_ = false;
@@ -543,28 +516,28 @@ INSTANTIATE_TEST_SUITE_P(Selections, MenuReport, testing::Values(1, 3),
 
 struct LaunchCase {
   const char* name;
-  void (*prepare)(const WorkDir&);
+  void (*prepare)(const TempDir&);
   bool remove_directory_before_enter;
   bool needs_unprivileged_user;
   std::u32string_view message;  // empty: no error, the menu comes back
 };
 
 const LaunchCase kLaunchCases[] = {
-    {"Readable", [](const WorkDir& dir) { WriteWipingLaunchFile(dir, "quamenu.dat"); }, false, false, U""},
-    {"UpperCaseName", [](const WorkDir& dir) { WriteWipingLaunchFile(dir, "QUAMENU.DAT"); }, false, false, U""},
-    {"Directory", [](const WorkDir& dir) { std::filesystem::create_directory(dir.File("quamenu.dat")); }, false, false,
+    {"Readable", [](const TempDir& dir) { WriteWipingLaunchFile(dir, "quamenu.dat"); }, false, false, U""},
+    {"UpperCaseName", [](const TempDir& dir) { WriteWipingLaunchFile(dir, "QUAMENU.DAT"); }, false, false, U""},
+    {"Directory", [](const TempDir& dir) { std::filesystem::create_directory(dir / "quamenu.dat"); }, false, false,
      U"Pfad-/Datei-Zugriffsfehler"},
     {"Unreadable",
-     [](const WorkDir& dir) {
+     [](const TempDir& dir) {
        dir.Write("quamenu.dat", "true\r\ngeheim\r\ntrue\r\n");
-       chmod(dir.File("quamenu.dat").c_str(), 0);
+       chmod((dir / "quamenu.dat").c_str(), 0);
      },
      false, true, U"Pfad-/Datei-Zugriffsfehler"},
-    {"Fifo", [](const WorkDir& dir) { mkfifo(dir.File("quamenu.dat").c_str(), 0600); }, false, false,
+    {"Fifo", [](const TempDir& dir) { mkfifo((dir / "quamenu.dat").c_str(), 0600); }, false, false,
      U"Pfad-/Datei-Zugriffsfehler"},
-    {"TwoLines", [](const WorkDir& dir) { dir.Write("quamenu.dat", "true\r\ngeheim\r\n"); }, false, false,
+    {"TwoLines", [](const TempDir& dir) { dir.Write("quamenu.dat", "true\r\ngeheim\r\n"); }, false, false,
      U"Eingabe nach Dateiende"},
-    {"RemovedDirectory", [](const WorkDir&) {}, true, false, U"Pfad nicht gefunden"},
+    {"RemovedDirectory", [](const TempDir&) {}, true, false, U"Pfad nicht gefunden"},
 };
 
 class MenuLaunchFile : public MenuTest, public testing::WithParamInterface<LaunchCase> {};
@@ -582,8 +555,8 @@ TEST_P(MenuLaunchFile, IsReadAtEnter) {
   }
   session_->Type("\r");
   if (c.message.empty()) {
-    EXPECT_TRUE(session_->WaitFor(
-        [&] { return std::filesystem::exists(dir_.File("ran")) && MenuDifferences(1).empty(); }, kTimeout))
+    EXPECT_TRUE(session_->WaitFor([&] { return std::filesystem::exists(dir_ / "ran") && MenuDifferences(1).empty(); },
+                                  kTimeout))
         << MenuDifferences(1);
     EXPECT_EQ(session_->ExitStatus(), std::nullopt);
     return;
@@ -620,7 +593,7 @@ TEST_P(MenuOutputFile, TakesTheReportInUtf8WithoutAPrompt) {
   }
   PtyOptions options = MenuOptions(dir_);
   options.stdout_is_pty = false;
-  options.stdout_file = dir_.File("out.txt");
+  options.stdout_file = dir_ / "out.txt";
   Start(options);
   // The screen still goes to the terminal.
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
@@ -640,11 +613,7 @@ TEST_P(MenuOutputFile, TakesTheReportInUtf8WithoutAPrompt) {
 INSTANTIATE_TEST_SUITE_P(Cases, MenuOutputFile, testing::ValuesIn(kOutputFileCases), CaseName<OutputFileCase>);
 
 TEST_F(MenuTest, EnterFromAnInputFileShowsTheReportWithoutAPrompt) {
-  dir_.Write("in.txt", "\r");
-  PtyOptions options = MenuOptions(dir_);
-  options.stdin_is_pty = false;
-  options.stdin_file = dir_.File("in.txt");
-  Start(options);
+  StartWithInputFile("\r");
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 0);
   lines_ = ReadFreeLines(*session_);
@@ -653,15 +622,11 @@ TEST_F(MenuTest, EnterFromAnInputFileShowsTheReportWithoutAPrompt) {
 
 TEST_F(MenuTest, EmptyInputFileEndsTheProgramAtOnce) {
   const std::string pristine = PristineSttyG();
-  dir_.Write("in.txt", "");
   WriteWipingLaunchFile(dir_, "quamenu.dat");
-  PtyOptions options = MenuOptions(dir_);
-  options.stdin_is_pty = false;
-  options.stdin_file = dir_.File("in.txt");
-  Start(options);
+  StartWithInputFile("");
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("ran")));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ran"));
   EXPECT_EQ(session_->SttyG(), pristine);
 }
 

@@ -22,6 +22,8 @@
 #include <thread>
 #include <utility>
 
+#include "console/glyph_table.h"
+
 extern char** environ;
 
 namespace tests {
@@ -109,25 +111,6 @@ uint32_t RgbOf(const VTermColor& colour) {
 int PcColour(const VTermColor& colour) {
   if (VTERM_COLOR_IS_INDEXED(&colour)) return PcFromIndex(colour.indexed.idx);
   return PcFromRgb(RgbOf(colour));
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = U'\uFFFD';
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -395,7 +378,11 @@ std::u32string VtermScreen::RowText(int row) const {
 
 std::string VtermScreen::RowUtf8(int row) const {
   std::string text;
-  for (char32_t c : RowText(row)) AppendUtf8(c, text);
+  for (char32_t c : RowText(row)) {
+    // libvterm may hold code points that UTF-8 cannot carry.
+    const bool encodable = c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    text += console::EncodeUtf8(encodable ? c : U'\uFFFD');
+  }
   return text;
 }
 

@@ -27,7 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "console/glyph_table.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/temp_dir.h"
 
 namespace tests {
 namespace {
@@ -47,43 +49,10 @@ constexpr std::string_view kDown = "\x1b[B";
 constexpr std::string_view kMarker = "SPIEL";
 constexpr const char* kLaunchFile = "quamenu.dat";
 constexpr const char* kSttyBeforeFile = "stty_before";
+constexpr std::string_view kDirPrefix = "qua_robust";
 
 // ---------------------------------------------------------------------------------------------
 // Files and processes.
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = "/tmp/qua_robust_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A shell script the launch file can name as a command without a blank.
 void WriteScript(const TempDir& dir, std::string_view name, std::string_view body) {
@@ -94,6 +63,12 @@ void WriteScript(const TempDir& dir, std::string_view name, std::string_view bod
 
 std::string LaunchLines(std::string_view game, std::string_view password, std::string_view end) {
   return std::string(game) + "\r\n" + std::string(password) + "\r\n" + std::string(end) + "\r\n";
+}
+
+// The game as the script game.sh, named by the launch file with the exit password and a harmless end.
+void WriteGame(const TempDir& dir, std::string_view body) {
+  WriteScript(dir, "game.sh", body);
+  WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "true"));
 }
 
 std::string Trimmed(std::string text) {
@@ -237,9 +212,16 @@ std::optional<std::string> MenuMismatch(const PtySession& session) {
 
 bool MenuShown(const PtySession& session) { return !MenuMismatch(session); }
 
+bool AwaitMenu(PtySession& session) { return session.WaitFor([&] { return MenuShown(session); }, kTimeout); }
+
 // The menu painted again after the commands-th command that printed the marker.
-bool RepaintedAfter(const PtySession& session, size_t commands) {
-  return Occurrences(session.Output(), kMarker) >= commands && !ScreenShows(session, kMarker) && MenuShown(session);
+bool AwaitRepaintAfter(PtySession& session, size_t commands) {
+  return session.WaitFor(
+      [&] {
+        return Occurrences(session.Output(), kMarker) >= commands && !ScreenShows(session, kMarker) &&
+               MenuShown(session);
+      },
+      kTimeout);
 }
 
 void ExpectMenuShown(const PtySession& session) {
@@ -249,10 +231,22 @@ void ExpectMenuShown(const PtySession& session) {
 
 bool PromptShown(const VtermScreen& screen) { return screen.RowText(18).substr(49, 10) == U"PASSWORD :"; }
 
-// From the menu with entry 1 highlighted: entry 2, the password, Enter, and the program's end.
-void LeaveWithPassword(PtySession& session, std::string_view password) {
+// From the menu with entry 1 highlighted: entry 2, and its password prompt.
+void OpenPasswordPrompt(PtySession& session) {
   session.Type(std::string(kDown) + "\r");
   ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
+}
+
+// From the menu with entry 1 highlighted: a password that is not the exit one, and the menu back.
+void TypeWrongPassword(PtySession& session, std::string_view password) {
+  ASSERT_NO_FATAL_FAILURE(OpenPasswordPrompt(session));
+  session.Type(std::string(password) + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
+}
+
+// From the menu with entry 1 highlighted: the exit password, and the program's end.
+void LeaveWithPassword(PtySession& session, std::string_view password) {
+  ASSERT_NO_FATAL_FAILURE(OpenPasswordPrompt(session));
   session.Type(std::string(password) + "\r");
   ASSERT_TRUE(session.WaitForExit(kTimeout));
   EXPECT_EQ(session.ExitStatus(), 0);
@@ -383,22 +377,6 @@ class KeyStorm {
 
   char Byte(int first, int last) { return static_cast<char>(std::uniform_int_distribution<int>(first, last)(random_)); }
 
-  static std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (c & 0x3F));
-    return out;
-  }
-
   std::string RandomParameters(size_t count) {
     std::string bytes;
     for (size_t i = 0; i < count; ++i) bytes += Byte(0x30, 0x3F);
@@ -450,7 +428,7 @@ class KeyStorm {
       }
       case Kind::kUtf8: {
         const CodeRange& range = kCodeRanges[Below(kCodeRanges.size())];
-        return Utf8(std::uniform_int_distribution<uint32_t>(range.first, range.last)(random_));
+        return console::EncodeUtf8(std::uniform_int_distribution<uint32_t>(range.first, range.last)(random_));
       }
       case Kind::kBadUtf8:
         return std::string(kBadUtf8[Below(kBadUtf8.size())]);
@@ -542,10 +520,10 @@ TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
   RecordProperty("storm_seed", std::to_string(seed));
   SCOPED_TRACE(testing::Message() << "QUA_STORM_SEED=" << seed);
 
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
 
   KeyStorm storm(seed);
   size_t keys = 0;
@@ -639,7 +617,7 @@ class RobustEnding : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
   const EndingCase& c = GetParam();
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   if (c.way != Way::kKeyPrompt) WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
   std::vector<std::string> command = {c.program};
   if (c.argument != nullptr) command.emplace_back(c.argument);
@@ -691,7 +669,7 @@ constexpr std::string_view kStackReport =
     "berlauf\r\n";
 
 TEST(RobustCrash, StackOverflowReportsR6000OnTheTerminal) {
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   PtySession session(Recorded(dir, {CRASH_ON_PURPOSE_PATH, "stack"}));
   ASSERT_TRUE(session.WaitForExit(kTimeout));
   EXPECT_EQ(session.ExitStatus(), 255);
@@ -708,7 +686,7 @@ TEST(RobustCrash, StackOverflowReportsR6000OnTheTerminal) {
 }
 
 TEST(RobustCrash, StackOverflowReportGoesToRedirectedOutputExactly) {
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   PtyOptions options = Recorded(dir, {CRASH_ON_PURPOSE_PATH, "stack"});
   options.stdout_is_pty = false;
   options.stdout_file = dir / "report";
@@ -758,18 +736,17 @@ class RobustBreakKey : public testing::TestWithParam<BreakKeyCase> {};
 
 TEST_P(RobustBreakKey, ActsOnTheGameNeverOnTheMenu) {
   const BreakKeyCase& c = GetParam();
-  TempDir dir;
-  WriteScript(dir, "game.sh", kLoopingGame);
-  WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "true"));
+  TempDir dir(kDirPrefix);
+  WriteGame(dir, kLoopingGame);
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
   session.Type("\r");
   const pid_t game = WaitForGamePid(session, dir);
   ASSERT_GT(game, 0);
 
   session.Type(c.key);
   if (c.ends_the_game) {
-    EXPECT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+    EXPECT_TRUE(AwaitRepaintAfter(session, 1));
     EXPECT_TRUE(GoneWithin(game, 1000ms));
     EXPECT_FALSE(std::filesystem::exists(dir / "game.done"));
   } else {
@@ -778,7 +755,7 @@ TEST_P(RobustBreakKey, ActsOnTheGameNeverOnTheMenu) {
     for (const char state : GroupStates(game)) EXPECT_NE(state, 'T') << "a process of the game is stopped";
     EXPECT_TRUE(ScreenShows(session, kMarker)) << "the menu came back while the game still ran";
     WriteFile(dir / "game.stop", "");
-    EXPECT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+    EXPECT_TRUE(AwaitRepaintAfter(session, 1));
     EXPECT_TRUE(std::filesystem::exists(dir / "game.done"));
   }
   ASSERT_FALSE(session.ExitStatus());
@@ -811,20 +788,19 @@ class RobustChildLeft : public testing::TestWithParam<ChildLeftCase> {};
 
 TEST_P(RobustChildLeft, MenuPaintsAndGivesBackTheSettingsInForce) {
   const ChildLeftCase& c = GetParam();
-  TempDir dir;
-  WriteScript(dir, "game.sh", c.script);
-  WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "true"));
+  TempDir dir(kDirPrefix);
+  WriteGame(dir, c.script);
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
   session.Type("\r");
-  EXPECT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+  EXPECT_TRUE(AwaitRepaintAfter(session, 1));
   ExpectMenuShown(session);
 
   // The menu still works: the highlight goes down and up again.
   session.Type(kDown);
   EXPECT_TRUE(session.WaitFor([&] { return session.Cell(12, 35).bg == 3 && session.Cell(11, 35).bg == 7; }, kTimeout));
   session.Type("\x1b[A");
-  EXPECT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  EXPECT_TRUE(AwaitMenu(session));
   const std::string before = SttyBefore(dir);
   LeaveWithPassword(session, kPassword);
   const std::string expected = c.settings_changed ? Trimmed(ReadFile(dir / "child_stty")) : before;
@@ -865,10 +841,10 @@ class Hammer {
 };
 
 TEST(RobustBreakKeys, HammeredWhileCommandsStartAndEndNeverEndTheMenu) {
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
   {
     // Enter runs the game again and again; the break keys land in the raw menu, in the game, and
     // in between, where the terminal has the user's settings.
@@ -891,11 +867,10 @@ enum class HangUp { kSignal, kMasterClosed };
 class RobustHangUp : public testing::TestWithParam<HangUp> {};
 
 TEST_P(RobustHangUp, WhileACommandRunsEndsMenuAndCommand) {
-  TempDir dir;
-  WriteScript(dir, "game.sh", "printf SPIEL; echo $$ > game.pid; exec sleep 30");
-  WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "true"));
+  TempDir dir(kDirPrefix);
+  WriteGame(dir, "printf SPIEL; echo $$ > game.pid; exec sleep 30");
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
   session.Type("\r");
   const pid_t game = WaitForGamePid(session, dir);
   ASSERT_GT(game, 0);
@@ -965,10 +940,10 @@ class RobustBadLaunchFile : public testing::TestWithParam<BadFileCase> {};
 
 TEST_P(RobustBadLaunchFile, IsReportedWithoutHanging) {
   const BadFileCase& c = GetParam();
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   c.make(dir);
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
   const auto chosen = Clock::now();
   session.Type("\r");
   ASSERT_TRUE(session.WaitForText(13, 1, c.report, kHangBound));
@@ -988,12 +963,11 @@ INSTANTIATE_TEST_SUITE_P(Named, RobustBadLaunchFile, testing::ValuesIn(kBadFiles
                          [](const testing::TestParamInfo<BadFileCase>& case_info) { return case_info.param.name; });
 
 TEST(RobustLaunchFile, HugeFileIsReadOnlyAsFarAsItsLinesNeed) {
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   MakeSparse(dir / kLaunchFile, LaunchLines("true", kPassword, "true"), kGigabyte);
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
-  session.Type(std::string(kDown) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
+  ASSERT_NO_FATAL_FAILURE(OpenPasswordPrompt(session));
   EXPECT_LT(BytesRead(session.pid()), kMostBytesRead);
   session.Type(std::string(kPassword) + "\r");
   ASSERT_TRUE(session.WaitForExit(kTimeout));
@@ -1001,28 +975,25 @@ TEST(RobustLaunchFile, HugeFileIsReadOnlyAsFarAsItsLinesNeed) {
 }
 
 TEST(RobustLaunchFile, ReplacedOrDeletedBetweenTwoChoices) {
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   constexpr std::string_view kFirstPassword = "eins#Pw1";
   WriteScript(dir, "a.sh", "printf SPIEL; echo a >> runs");
   WriteScript(dir, "b.sh", "printf SPIEL; echo b >> runs");
   WriteFile(dir / kLaunchFile, LaunchLines("./a.sh", kFirstPassword, "true"));
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
   session.Type("\r");
-  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+  ASSERT_TRUE(AwaitRepaintAfter(session, 1));
   EXPECT_EQ(ReadFile(dir / "runs"), "a\n");
 
   // Replaced as an editor saves: a new file renamed over the old one.
   WriteFile(dir / "quamenu.new", LaunchLines("./b.sh", kPassword, "true"));
   std::filesystem::rename(dir / "quamenu.new", dir / kLaunchFile);
   session.Type("\r");
-  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 2); }, kTimeout));
+  ASSERT_TRUE(AwaitRepaintAfter(session, 2));
   EXPECT_EQ(ReadFile(dir / "runs"), "a\nb\n");
   // The first file's password no longer lets anybody out.
-  session.Type(std::string(kDown) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
-  session.Type(std::string(kFirstPassword) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
+  ASSERT_NO_FATAL_FAILURE(TypeWrongPassword(session, kFirstPassword));
   EXPECT_FALSE(session.ExitStatus());
 
   std::filesystem::remove(dir / kLaunchFile);
@@ -1039,7 +1010,7 @@ TEST(RobustLaunchFile, ReplacedOrDeletedBetweenTwoChoices) {
 constexpr std::string_view kWrongPassword = "Wr0ng#Pw";
 
 TEST(RobustSecret, PasswordIsNeitherShownNorPassedOn) {
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   // The game tells everything a child can learn: its environment, its arguments, and its
   // parent's (the interpreter's, or the menu's where the interpreter exec'd the script).
   WriteScript(dir, "spy.sh",
@@ -1047,15 +1018,12 @@ TEST(RobustSecret, PasswordIsNeitherShownNorPassedOn) {
               " tr '\\0' '\\n' </proc/$PPID/environ; } > spied; printf SPIEL");
   WriteFile(dir / kLaunchFile, LaunchLines("./spy.sh", kPassword, "true"));
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
 
-  session.Type(std::string(kDown) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
-  session.Type(std::string(kWrongPassword) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
+  ASSERT_NO_FATAL_FAILURE(TypeWrongPassword(session, kWrongPassword));
   // The wrong password is kept as the typed one while the game runs.
   session.Type("\r");
-  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+  ASSERT_TRUE(AwaitRepaintAfter(session, 1));
 
   const std::string spied = ReadFile(dir / "spied");
   ASSERT_NE(spied.find("argv ./spy.sh"), std::string::npos) << spied;
@@ -1076,17 +1044,17 @@ TEST(RobustSecret, PasswordIsNeitherShownNorPassedOn) {
 }
 
 TEST(RobustSecret, NoDescriptorOfTheMenuReachesACommand) {
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   // ls lists its own descriptors: 0-2 and the one it reads the listing with.
   WriteScript(dir, "game.sh", "ls /proc/self/fd > game_fds; printf SPIEL");
   WriteScript(dir, "end.sh", "ls /proc/self/fd > end_fds; printf SPIEL");
   WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "./end.sh"));
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
   session.Type("\r");
-  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
+  ASSERT_TRUE(AwaitRepaintAfter(session, 1));
   session.Type(std::string(kDown) + std::string(kDown) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 2); }, kTimeout));
+  ASSERT_TRUE(AwaitRepaintAfter(session, 2));
   EXPECT_EQ(ReadFile(dir / "game_fds"), "0\n1\n2\n3\n");
   EXPECT_EQ(ReadFile(dir / "end_fds"), "0\n1\n2\n3\n");
   LeaveWithPassword(session, kPassword);
@@ -1124,22 +1092,19 @@ std::vector<std::string> Listing(const TempDir& dir) {
 }
 
 TEST(RobustSecret, LaunchFileIsNeverWrittenNorAnyOtherFile) {
-  TempDir dir;
+  TempDir dir(kDirPrefix);
   WriteScript(dir, "game.sh", "printf SPIEL");
   WriteFile(dir / kLaunchFile, LaunchLines("./game.sh", kPassword, "./game.sh"));
   const FileFacts before = FactsOf(dir / kLaunchFile);
   PtySession session(RecordedMenu(dir));
-  ASSERT_TRUE(session.WaitFor([&] { return MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
   const std::vector<std::string> files = Listing(dir);
 
   session.Type("\r");  // the game
-  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 1); }, kTimeout));
-  session.Type(std::string(kDown) + "\r");  // a wrong password
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
-  session.Type(std::string(kWrongPassword) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(AwaitRepaintAfter(session, 1));
+  ASSERT_NO_FATAL_FAILURE(TypeWrongPassword(session, kWrongPassword));
   session.Type(std::string(kDown) + std::string(kDown) + "\r");  // the end command
-  ASSERT_TRUE(session.WaitFor([&] { return RepaintedAfter(session, 2); }, kTimeout));
+  ASSERT_TRUE(AwaitRepaintAfter(session, 2));
   ExpectSameFile(before, FactsOf(dir / kLaunchFile));
 
   LeaveWithPassword(session, kPassword);

@@ -30,18 +30,7 @@ usr/share/man/man1/quastart.1
 EOF
 }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../shell_checks.sh"
 
 # The same list must come out of a staged tree and out of the package.
 check_file_list() {
@@ -154,8 +143,4 @@ case $mode in
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "install $mode: all checks passed"
+finish_checks "install $mode"

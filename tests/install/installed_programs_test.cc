@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/temp_dir.h"
 
 namespace tests {
 namespace {
@@ -52,14 +53,7 @@ class InstalledPrograms : public testing::Test {
     sample_lines_ = LinesOf(sample);
     ASSERT_EQ(sample_lines_.size(), 3u);
     // The kiosk user's home as the guide sets it up: the sample, copied as it is.
-    std::string name = "/tmp/installed_programs_XXXXXX";
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    home_ = name;
-    std::filesystem::copy_file(sample, home_ + "/quamenu.dat");
-  }
-  void TearDown() override {
-    session_.reset();
-    if (!home_.empty()) std::filesystem::remove_all(home_);
+    std::filesystem::copy_file(sample, home_ / "quamenu.dat");
   }
 
   // The installed quastart, with the installed programs first on PATH, as after the package's install.
@@ -67,9 +61,10 @@ class InstalledPrograms : public testing::Test {
     const char* path = std::getenv("PATH");
     PtyOptions options;
     options.argv = {bin_ + "/quastart"};
-    options.env = EnvironmentWith(TerminalEnvironment("xterm-256color"),
-                                  {"PATH=" + bin_ + ":" + (path != nullptr ? path : "/usr/bin:/bin"), "HOME=" + home_});
-    options.cwd = home_;
+    options.env =
+        EnvironmentWith(TerminalEnvironment("xterm-256color"),
+                        {"PATH=" + bin_ + ":" + (path != nullptr ? path : "/usr/bin:/bin"), "HOME=" + home_.path()});
+    options.cwd = home_.path();
     session_.emplace(options);
     ASSERT_TRUE(session_->WaitForText(2, 8, kTitle, kTimeout)) << ScreenDump();
   }
@@ -112,7 +107,8 @@ class InstalledPrograms : public testing::Test {
   }
 
   std::string bin_;
-  std::string home_;
+  // Declared before the session, so that the session has ended when the folder goes.
+  TempDir home_{"installed_programs"};
   std::vector<std::string> sample_lines_;
   std::optional<PtySession> session_;
 };

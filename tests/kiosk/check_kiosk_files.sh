@@ -9,18 +9,7 @@ source_dir=$2
 docs=$source_dir/docs
 examples=/usr/share/doc/quarton-kiosk/examples
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../shell_checks.sh"
 
 # The files the guide shows, each as the guide must show it.
 shown_files() {
@@ -232,8 +221,4 @@ case $mode in
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "kiosk $mode: all checks passed"
+finish_checks "kiosk $mode"
