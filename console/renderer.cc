@@ -49,38 +49,55 @@ void Renderer::Resize(int rows, int columns) {
   columns_ = std::max(columns, 1);
   top_ = std::max(0, (rows_ - kRows) / 2);
   left_ = std::max(0, (columns_ - kColumns) / 2);
-  Invalidate();
+  full_redraw_ = true;
+  pen_.reset();
+  cursor_.reset();
 }
 
 void Renderer::Invalidate() {
-  valid_ = false;
+  known_.reset();
+  margins_unknown_ = true;
   pen_.reset();
   cursor_.reset();
 }
 
 std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
   std::string out;
-  if (!valid_) {
+  if (full_redraw_) {
     Redraw(wanted, out);
     return out;
   }
+  if (margins_unknown_) DrawMargins(out);
   const int visible_rows = std::min(kRows, rows_ - top_);
   const int visible_columns = std::min(kColumns, columns_ - left_);
   const int last = std::min(changed.last, CellIndex(std::max(visible_rows, 1), kColumns));
   for (int index = std::max(changed.first, 0); index <= last; ++index) {
-    if (wanted[index] == shown_[index]) continue;
+    if (known_[index] && wanted[index] == shown_[index]) continue;
     const int row = index / kColumns + 1;
     const int column = index % kColumns + 1;
     if (row > visible_rows || column > visible_columns) continue;
     Put({top_ + row, left_ + column}, wanted[index], out);
     shown_[index] = wanted[index];
+    known_[index] = true;
   }
   return out;
 }
 
 void Renderer::Redraw(const Grid& wanted, std::string& out) {
-  // Every cell of the terminal is written, margins in black: ED would leave default colours behind
-  // on a terminal without background-colour erase.
+  DrawMargins(out);
+  for (int row = 1; row <= std::min(kRows, rows_ - top_); ++row) {
+    for (int column = 1; column <= std::min(kColumns, columns_ - left_); ++column) {
+      Put({top_ + row, left_ + column}, wanted[CellIndex(row, column)], out);
+    }
+  }
+  shown_ = wanted;
+  known_.set();
+  full_redraw_ = false;
+}
+
+// Every margin cell is written as a black blank: ED would leave default colours behind on a terminal
+// without background-colour erase.
+void Renderer::DrawMargins(std::string& out) {
   for (int row = 1; row <= rows_; ++row) {
     const int grid_row = row - top_;
     if (grid_row < 1 || grid_row > kRows) {
@@ -88,13 +105,9 @@ void Renderer::Redraw(const Grid& wanted, std::string& out) {
       continue;
     }
     PutMarginRun(row, 1, left_, out);
-    for (int column = left_ + 1; column <= std::min(columns_, left_ + kColumns); ++column) {
-      Put({row, column}, wanted[CellIndex(grid_row, column - left_)], out);
-    }
     PutMarginRun(row, left_ + kColumns + 1, columns_, out);
   }
-  shown_ = wanted;
-  valid_ = true;
+  margins_unknown_ = false;
 }
 
 void Renderer::PutMarginRun(int row, int first_column, int last_column, std::string& out) {

@@ -1,6 +1,7 @@
 // Renderer: the bytes that make the terminal show a grid, sending only what differs from what it shows.
 #pragma once
 
+#include <bitset>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,8 @@ class Renderer {
 
   // The terminal's size; the grid is centred on a larger one and clipped on a smaller one.
   void Resize(int rows, int columns);
-  // Forget what the terminal shows: something else drew on it.
+  // Forget what the terminal shows, because something else drew on it: from now on every cell the
+  // grid changes is sent, and the margins are blanked again, but what it does not change stays.
   void Invalidate();
   // Bytes that bring the terminal from what it shows to `wanted`; outside `changed` the two agree.
   std::string Draw(const Grid& wanted, CellRange changed = kWholeGrid);
@@ -36,6 +38,7 @@ class Renderer {
     friend bool operator==(Position, Position) = default;
   };
   void Redraw(const Grid& wanted, std::string& out);
+  void DrawMargins(std::string& out);
   void MoveTo(Position to, std::string& out);
   void Pen(CellAttribute attribute, std::string& out);
   void Put(Position at, const ScreenCell& cell, std::string& out);
@@ -49,7 +52,9 @@ class Renderer {
   int top_ = 0;   // rows above the grid
   int left_ = 0;  // columns left of the grid
   Grid shown_{};
-  bool valid_ = false;
+  std::bitset<kRows * kColumns> known_;  // cells whose shown_ is what the terminal shows
+  bool full_redraw_ = true;              // at start and after a resize: every cell and the margins
+  bool margins_unknown_ = false;
   std::optional<CellAttribute> pen_;
   std::optional<Position> cursor_;  // unknown after the last column was written (wrap pending)
 };

@@ -92,8 +92,10 @@ void TextScreen::Resume() {
   TakeCursorFromOutput();
   output_.HideCursor();
   cursor_hidden_ = true;
-  // What the command left is unknown to the model, so the scroll is not shown; the next paint redraws.
+  // What the command left is unknown to the model, so the scroll is not shown: the rows it moved
+  // hold the model's old cells, not the command's.
   if (cursor_.row == kRows) LineEnd();
+  changed_ = kNoCells;
 }
 
 void TextScreen::Release() {

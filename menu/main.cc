@@ -26,10 +26,12 @@ class ConsoleHost : public menu::MenuHost {
   console::KeyString PollKey() override { return console_.keyboard().PollKey(); }
   void WaitForKey() override { console_.keyboard().WaitForKey(); }
   void FlushTypeAhead() override { console_.keyboard().FlushTypeAhead(); }
-  void RunCommand(const console::Text& command_line) override { console::RunCommand(console_, command_line); }
-  menu::LaunchEntries ReadLaunchFile() override {
+  void RunCommand(const console::Text& command_line, console::CallerLocation where) override {
+    console::RunCommand(console_, command_line, where);
+  }
+  menu::LaunchEntries ReadLaunchFile(console::CallerLocation where) override {
     // Open only while reading: no file is open while a command runs.
-    console::ReadOnlyFile file(kLaunchFileName);
+    console::ReadOnlyFile file(kLaunchFileName, where);
     FileSource source(file);
     return menu::ReadLaunchEntries(source);
   }

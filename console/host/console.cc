@@ -48,7 +48,7 @@ Renderer MakeRenderer(int tty_fd) {
 }
 
 Terminal& InstallSignals(Terminal& terminal) {
-  signal_bridge::Install(terminal.tty_fd());
+  signal_bridge::Install(terminal.tty_fd(), terminal.screen_fd());
   return terminal;
 }
 

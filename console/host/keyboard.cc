@@ -10,6 +10,8 @@ Keyboard::Keyboard(Terminal& terminal, KeyDialect dialect) : terminal_(terminal)
   terminal_.EnterRaw();
 }
 
+Keyboard::~Keyboard() { terminal_.Restore(); }
+
 void Keyboard::ReadWaiting() {
   // Small reads: the rest stays in the terminal's type-ahead, so the decoder holds only a few bytes.
   std::array<char, 32> buffer;
@@ -74,7 +76,8 @@ std::optional<CursorReport> Keyboard::AskCursorPosition(std::chrono::millisecond
     if (std::optional<CursorReport> report = decoder_.TakeCursorReport()) return report;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;
-    terminal_.WaitForInput(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    terminal_.WaitForInput(left + std::chrono::milliseconds(1), Terminal::Wake::kInputOnly);
   }
   decoder_.CancelCursorReport();
   return std::nullopt;

@@ -21,6 +21,10 @@ class InputExhausted : public std::exception {
 class Keyboard {
  public:
   Keyboard(Terminal& terminal, KeyDialect dialect);
+  // Gives the settings back also when the console's start fails after raw mode was entered.
+  ~Keyboard();
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
 
   KeyString PollKey();
   void FlushTypeAhead();

@@ -22,6 +22,7 @@ constexpr std::size_t kMaxReport = 256;
 
 struct Bridge {
   int tty_fd = -1;
+  int screen_fd = -1;
   termios settings{};
   std::atomic<bool> has_settings{false};
   std::array<char, kMaxReset> reset{};
@@ -50,7 +51,7 @@ void WriteAll(int fd, const char* bytes, std::size_t size) {
 }
 
 void WriteReset() {
-  if (bridge.tty_fd >= 0) WriteAll(bridge.tty_fd, bridge.reset.data(), bridge.reset_size.load());
+  if (bridge.screen_fd >= 0) WriteAll(bridge.screen_fd, bridge.reset.data(), bridge.reset_size.load());
 }
 
 void RestoreSettings() {
@@ -103,8 +104,10 @@ void OnContinue(int) {
   Wake();
 }
 
-// The menu must never stop: a stopped menu would leave the user at the shell that started it.
-void OnStop(int) {}
+// Caught and ignored: the menu must never stop (a stopped menu would leave the user at the shell
+// that started it), and a vanished terminal shows as a failed write. A handler, not SIG_IGN, so
+// that the commands the menu starts get the default action.
+void OnIgnored(int) {}
 
 void Handle(int sig, void (*handler)(int)) {
   struct sigaction action {};
@@ -133,8 +136,9 @@ void RememberStackBounds() {
 
 }  // namespace
 
-void Install(int tty_fd) {
+void Install(int tty_fd, int screen_fd) {
   bridge.tty_fd = tty_fd;
+  bridge.screen_fd = screen_fd;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     bridge.wake_read = fds[0];
@@ -143,11 +147,9 @@ void Install(int tty_fd) {
   RememberStackBounds();
   SetUpAlternateStack();
   for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) Handle(sig, OnTermination);
-  for (const int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(sig, OnStop);
+  for (const int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) Handle(sig, OnIgnored);
   Handle(SIGWINCH, OnResize);
   Handle(SIGCONT, OnContinue);
-  // A vanished terminal shows as a failed write (EPIPE/EIO), handled where we write.
-  Handle(SIGPIPE, OnStop);
   for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     struct sigaction action {};
     action.sa_sigaction = OnCrash;

@@ -13,8 +13,9 @@ struct PendingSignals {
 
 namespace signal_bridge {
 
-// Installs the handlers; tty_fd is the terminal whose settings are given back (-1 for none).
-void Install(int tty_fd);
+// Installs the handlers; tty_fd is the terminal whose settings are given back, screen_fd where the
+// screen is drawn and the reset string goes (-1 for none).
+void Install(int tty_fd, int screen_fd);
 // What a handler must do to give the terminal back: the settings found, and a reset string to write.
 void SetRestoreSettings(const termios& settings);
 void SetResetBytes(std::string_view reset_bytes);

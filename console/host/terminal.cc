@@ -120,12 +120,13 @@ std::size_t Terminal::ReadAvailable(char* buffer, std::size_t size, bool& end_of
   }
 }
 
-void Terminal::WaitForInput(std::optional<std::chrono::milliseconds> timeout) {
+void Terminal::WaitForInput(std::optional<std::chrono::milliseconds> timeout, Wake wake) {
+  const bool signals = wake == Wake::kInputOrSignal && signal_bridge::WakeFd() >= 0;
+  if (signals && signal_bridge::AnyPending()) return;
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_bridge::WakeFd(), POLLIN, 0}};
-  if (signal_bridge::AnyPending()) return;
   const int wait_ms = timeout ? static_cast<int>(timeout->count()) : -1;
-  poll(fds, fds[1].fd >= 0 ? 2 : 1, wait_ms);
-  if (fds[1].revents & POLLIN) signal_bridge::DrainWake();
+  poll(fds, signals ? 2 : 1, wait_ms);
+  if (signals && (fds[1].revents & POLLIN)) signal_bridge::DrainWake();
 }
 
 void Terminal::DiscardInput() {

@@ -29,20 +29,22 @@ class Terminal {
   bool output_is_terminal() const { return output_is_terminal_; }
   // The terminal whose settings we change and where the screen is drawn (-1 for none).
   int tty_fd() const { return tty_fd_; }
+  int screen_fd() const { return screen_fd_; }
   bool has_screen() const { return screen_fd_ >= 0; }
 
   // Remembers the settings now in force; they are what Restore puts back.
   void Remember();
   void EnterRaw();
   void Restore();
-  const termios* remembered() const { return remembered_ ? &*remembered_ : nullptr; }
 
   // Writes all bytes to the screen; throws TerminalGone when the terminal has hung up.
   void Write(std::string_view bytes);
   // Bytes waiting on standard input, without waiting: 0 when none. end_of_input is set at its end.
   std::size_t ReadAvailable(char* buffer, std::size_t size, bool& end_of_input);
-  // Waits until standard input is readable, a signal wakes us or the timeout passes.
-  void WaitForInput(std::optional<std::chrono::milliseconds> timeout);
+  enum class Wake { kInputOrSignal, kInputOnly };
+  // Waits until standard input is readable or the timeout passes, and, unless told otherwise, until a
+  // signal that needs dealing with (a resize, a continue) arrives.
+  void WaitForInput(std::optional<std::chrono::milliseconds> timeout, Wake wake = Wake::kInputOrSignal);
   // Throws away what was typed and not yet read.
   void DiscardInput();
   // The terminal's size in rows and columns, 25 x 80 when it cannot tell.

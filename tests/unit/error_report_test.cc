@@ -47,6 +47,35 @@ TEST(ErrorReportTest, ReportBytesFollowTheKeysGroup) {
   }
 }
 
+// Each raise carries its group's key and the line it was called from; the file's number does not
+// depend on the folder the file was built from.
+TEST(ErrorReportTest, RaisesCarryTheKeyAndTheCallSite) {
+  struct Case {
+    void (*raise)();
+    uint16_t key;
+  };
+  const Case cases[] = {
+      {[] { console::RaiseError(53); }, 0x1035},
+      {[] { console::RaiseError(console::ErrorNumber::kIllegalFunctionCall); }, 0x1005},
+      {[] { console::RaiseFatal(0x9000); }, 0x9000},
+      {[] { console::RaiseLowLevel(0); }, 0x9A00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    try {
+      c.raise();
+      ADD_FAILURE() << "no error raised";
+    } catch (const console::FatalError& error) {
+      EXPECT_EQ(error.key(), c.key);
+      EXPECT_EQ(error.site().file, console::CallSiteOf(console::CallerLocation::Current()).file);
+      EXPECT_GT(error.site().line, 0);
+    }
+  }
+  const CallSite here = console::CallSiteOf(console::CallerLocation::Current("/a/b/error_report_test.cc", 7));
+  EXPECT_EQ(here.file, console::CallSiteOf(console::CallerLocation::Current("error_report_test.cc", 9)).file);
+  EXPECT_EQ(here.line, 7);
+}
+
 TEST(ErrorReportTest, PromptAndExitStatusFollowTheGroup) {
   struct Case {
     uint16_t key;

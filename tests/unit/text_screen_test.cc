@@ -420,6 +420,7 @@ TEST_F(TextScreenTest, ResumeTakesTheCursorBackAndLeavesRowTwentyFive) {
     PlaceCursor({6, 81});
     screen_.Suspend();
     const Grid before = screen_.cells();
+    const Grid shown_before = output_.shown().value_or(Grid{});
     output_.SetTerminalCursor(c.reported);
     output_.ForgetCalls();
 
@@ -431,8 +432,13 @@ TEST_F(TextScreenTest, ResumeTakesTheCursorBackAndLeavesRowTwentyFive) {
     EXPECT_EQ(screen_.background(), 1);
     EXPECT_TRUE(screen_.cursor_hidden());
     EXPECT_EQ(output_.calls(), (std::vector<Call>{Call::kReadCursor, Call::kHideCursor}));
-    screen_.Print("r", false);  // the scroll is shown with the next output
-    EXPECT_EQ(GridDifferences(screen_.cells(), output_.shown().value_or(Grid{})), "");
+    // The terminal shows what the command left, which the model does not know: the scroll is not
+    // drawn over it, and the next output sends only its own cell.
+    screen_.Print("r", false);
+    const Grid shown_after = output_.shown().value_or(Grid{});
+    int cells_sent = 0;
+    for (std::size_t i = 0; i < shown_after.size(); ++i) cells_sent += shown_after[i] == shown_before[i] ? 0 : 1;
+    EXPECT_EQ(cells_sent, 1);
     output_.SetTerminalCursor(CursorPosition{1, 1});
   }
 }
