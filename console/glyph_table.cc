@@ -12,14 +12,14 @@ namespace {
 // Look-alikes by code: the PC symbols of codes 0-31 and the upper half; 32-126 stand for themselves.
 constexpr std::string_view kLowStandIns = " oo****.ooomfdd*><|!PS_|^v><L-^v";
 constexpr std::string_view kHighStandIns =
-    "CueaaaaceeeiiiAA"  // 128-143
-    "EaAooouuyOUcLYPf"  // 144-159
-    "aiounNao?--//!<>"  // 160-175
-    "###|++++++|+++++"  // 176-191: shades, then box lines
-    "++++-++++++++-++"  // 192-207
-    "+++++++++++#####"  // 208-223: box lines, then blocks
-    "asGpSsutFOOd8fen"  // 224-239
-    "=+><()/~o..vn2# "; // 240-255
+    "CueaaaaceeeiiiAA"   // 128-143
+    "EaAooouuyOUcLYPf"   // 144-159
+    "aiounNao?--//!<>"   // 160-175
+    "###|++++++|+++++"   // 176-191: shades, then box lines
+    "++++-++++++++-++"   // 192-207
+    "+++++++++++#####"   // 208-223: box lines, then blocks
+    "asGpSsutFOOd8fen"   // 224-239
+    "=+><()/~o..vn2# ";  // 240-255
 static_assert(kLowStandIns.size() == 32 && kHighStandIns.size() == 128);
 
 }  // namespace

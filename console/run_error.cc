@@ -33,9 +33,7 @@ void RaiseError(int number, CallerLocation where) {
   throw FatalError(static_cast<uint16_t>(kNumberedGroup + (number & 0xFF)), CallSiteOf(where));
 }
 
-void RaiseError(ErrorNumber number, CallerLocation where) {
-  RaiseError(static_cast<int>(number), where);
-}
+void RaiseError(ErrorNumber number, CallerLocation where) { RaiseError(static_cast<int>(number), where); }
 
 void RaiseFatal(uint16_t key, CallerLocation where) { throw FatalError(key, CallSiteOf(where)); }
 

@@ -10,7 +10,8 @@ namespace console {
 namespace {
 
 Text Filled(int count, char code, const CallerLocation& where) {
-  if (count < 0 || static_cast<std::size_t>(count) > kMaxTextLength) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+  if (count < 0 || static_cast<std::size_t>(count) > kMaxTextLength)
+    RaiseError(ErrorNumber::kIllegalFunctionCall, where);
   try {
     return Text(static_cast<std::size_t>(count), code);
   } catch (const std::bad_alloc&) {

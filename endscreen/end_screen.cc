@@ -5,8 +5,8 @@ namespace endscreen {
 
 namespace {
 
-constexpr int kColourRange = 16;      // 1-16
-constexpr int kCodeRange = 223;       // 1-223, shifted past the blank to 33-255
+constexpr int kColourRange = 16;  // 1-16
+constexpr int kCodeRange = 223;   // 1-223, shifted past the blank to 33-255
 constexpr int kCodeOffset = 32;
 constexpr int kColumnRange = console::kColumns;
 // Rows 24 and 25 stay blank: the line end after row 23 lands on row 24 and never scrolls.

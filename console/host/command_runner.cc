@@ -30,7 +30,8 @@ constexpr int kExecPatienceMs = 50;  // between looks whether the child stopped 
 std::string Interpreter() {
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text(*entry);
-    if (text.substr(0, kInterpreterEntry.size()) == kInterpreterEntry) return std::string(text.substr(kInterpreterEntry.size()));
+    if (text.substr(0, kInterpreterEntry.size()) == kInterpreterEntry)
+      return std::string(text.substr(kInterpreterEntry.size()));
   }
   return kDefaultInterpreter;
 }

@@ -51,7 +51,8 @@ void Keyboard::WaitForKey() {
   std::optional<std::chrono::milliseconds> timeout;
   if (terminal_.input_is_terminal()) {
     if (const auto pending = decoder_.PendingTimeout()) {
-      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last_input_);
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last_input_);
       timeout = waited >= *pending ? std::chrono::milliseconds(0) : *pending - waited;
     }
   }

@@ -187,7 +187,9 @@ PendingSignals TakePending() {
   return pending;
 }
 
-bool AnyPending() { return bridge.resized.load(std::memory_order_relaxed) || bridge.continued.load(std::memory_order_relaxed); }
+bool AnyPending() {
+  return bridge.resized.load(std::memory_order_relaxed) || bridge.continued.load(std::memory_order_relaxed);
+}
 
 int WakeFd() { return bridge.wake_read; }
 

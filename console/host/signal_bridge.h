@@ -1,8 +1,9 @@
 // The signal bridge: the one global of the console, so that signal handlers can give the terminal back.
 #pragma once
 
-#include <string_view>
 #include <termios.h>
+
+#include <string_view>
 
 namespace console {
 
