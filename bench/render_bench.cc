@@ -13,7 +13,7 @@ namespace {
 class CountingOutput : public console::ScreenOutput {
  public:
   explicit CountingOutput(console::ColourDepth depth)
-      : renderer_(console::TerminalProfile{depth, console::GlyphSet::kUtf8, false}, console::Utf8Glyphs()) {
+      : renderer_(console::TerminalProfile{.colours = depth}, console::Utf8Glyphs()) {
     renderer_.Resize(25, 80);
   }
   void ShowCells(const console::Grid& cells, console::CellRange changed) override {
@@ -25,7 +25,7 @@ class CountingOutput : public console::ScreenOutput {
   void ShowCursor(console::CursorPosition) override {}
   void HideCursor() override {}
   std::optional<console::CursorPosition> ReadCursor() override { return console::CursorPosition{1, 1}; }
-  void Invalidate() { renderer_.Invalidate(); }
+  void Invalidate() { renderer_.Invalidate(25, 80); }
 
   std::size_t bytes_ = 0;
   std::size_t writes_ = 0;

@@ -44,21 +44,26 @@ constexpr ScreenCell kMarginCell{' ', CellAttribute{0x00}};
 
 Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profile), glyphs_(std::move(glyphs)) {}
 
-void Renderer::Resize(int rows, int columns) {
+void Renderer::SetSize(int rows, int columns) {
   rows_ = std::max(rows, 1);
   columns_ = std::max(columns, 1);
-  top_ = std::max(0, (rows_ - kRows) / 2);
-  left_ = std::max(0, (columns_ - kColumns) / 2);
-  full_redraw_ = true;
+  // Truncating division: centred when larger; when smaller the odd row or column is cut at the end.
+  top_ = (rows_ - kRows) / 2;
+  left_ = (columns_ - kColumns) / 2;
   pen_.reset();
   cursor_.reset();
 }
 
-void Renderer::Invalidate() {
+void Renderer::Resize(int rows, int columns) {
+  SetSize(rows, columns);
+  full_redraw_ = true;
+}
+
+void Renderer::Invalidate(int rows, int columns) {
+  SetSize(rows, columns);
   known_.reset();
+  full_redraw_ = false;
   margins_unknown_ = true;
-  pen_.reset();
-  cursor_.reset();
 }
 
 std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
@@ -68,58 +73,137 @@ std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
     return out;
   }
   if (margins_unknown_) DrawMargins(out);
-  const int visible_rows = std::min(kRows, rows_ - top_);
-  const int visible_columns = std::min(kColumns, columns_ - left_);
-  const int last = std::min(changed.last, CellIndex(std::max(visible_rows, 1), kColumns));
-  for (int index = std::max(changed.first, 0); index <= last; ++index) {
+  const int first = std::max(changed.first, CellIndex(FirstGridRow(), 1));
+  const int last = std::min(changed.last, CellIndex(LastGridRow(), kColumns));
+  for (int index = first; index <= last; ++index) {
     if (known_[index] && wanted[index] == shown_[index]) continue;
     const int row = index / kColumns + 1;
     const int column = index % kColumns + 1;
-    if (row > visible_rows || column > visible_columns) continue;
+    if (column < FirstGridColumn() || column > LastGridColumn()) continue;
     Put({top_ + row, left_ + column}, wanted[index], out);
     shown_[index] = wanted[index];
     known_[index] = true;
   }
+  PayRun(out);
   return out;
 }
 
 void Renderer::Redraw(const Grid& wanted, std::string& out) {
   DrawMargins(out);
-  for (int row = 1; row <= std::min(kRows, rows_ - top_); ++row) {
-    for (int column = 1; column <= std::min(kColumns, columns_ - left_); ++column) {
+  for (int row = FirstGridRow(); row <= LastGridRow(); ++row) {
+    for (int column = FirstGridColumn(); column <= LastGridColumn(); ++column) {
       Put({top_ + row, left_ + column}, wanted[CellIndex(row, column)], out);
     }
   }
+  PayRun(out);
   shown_ = wanted;
   known_.set();
   full_redraw_ = false;
 }
 
+std::string Renderer::Scroll(const Grid& wanted) {
+  std::string out;
+  if (full_redraw_) return out;  // the next Draw sends everything anyway
+  constexpr int kScrollBottom = 24;
+  const int first = FirstGridRow();
+  const int last = std::min(kScrollBottom, LastGridRow());
+  if (last < first) return out;
+  if (last > first) {
+    // The terminal's own scroll, limited to the grid's rows, so that what it shows moves even where
+    // we do not know it; the region is put back at once (which homes the cursor).
+    out += "\x1b[";
+    AppendNumber(top_ + first, out);
+    out += ';';
+    AppendNumber(top_ + last, out);
+    out += 'r';
+    cursor_.reset();
+    MoveTo({top_ + last, 1}, out);
+    out += "\x1b" "D\x1b[r";
+    cursor_.reset();
+  }
+  const auto row_start = [](int row) { return CellIndex(row, 1); };
+  std::copy(shown_.begin() + row_start(2), shown_.begin() + row_start(kScrollBottom + 1),
+            shown_.begin() + row_start(1));
+  for (int index = 0; index < row_start(kScrollBottom); ++index) known_[index] = known_[index + kColumns];
+  // The row the terminal blanked, and the grid's row 24 if it is below the visible rows.
+  for (const int row : {last, kScrollBottom}) {
+    for (int column = 1; column <= kColumns; ++column) known_[CellIndex(row, column)] = false;
+  }
+  DrawMarginsOfRow(top_ + last, out);
+  PayRun(out);
+  out += Draw(wanted, CellRange{row_start(last), CellIndex(kScrollBottom, kColumns)});
+  return out;
+}
+
 // Every margin cell is written as a black blank: ED would leave default colours behind on a terminal
 // without background-colour erase.
 void Renderer::DrawMargins(std::string& out) {
-  for (int row = 1; row <= rows_; ++row) {
-    const int grid_row = row - top_;
-    if (grid_row < 1 || grid_row > kRows) {
-      PutMarginRun(row, 1, columns_, out);
-      continue;
-    }
-    PutMarginRun(row, 1, left_, out);
-    PutMarginRun(row, left_ + kColumns + 1, columns_, out);
-  }
+  for (int row = 1; row <= rows_; ++row) DrawMarginsOfRow(row, out);
+  PayRun(out);
   margins_unknown_ = false;
 }
 
-void Renderer::PutMarginRun(int row, int first_column, int last_column, std::string& out) {
-  for (int column = first_column; column <= last_column; ++column) Put({row, column}, kMarginCell, out);
+void Renderer::DrawMarginsOfRow(int row, std::string& out) {
+  const int grid_row = row - top_;
+  const bool beside_grid = grid_row >= 1 && grid_row <= kRows;
+  const int left_end = beside_grid ? left_ : columns_;
+  for (int column = 1; column <= left_end; ++column) Put({row, column}, kMarginCell, out);
+  if (!beside_grid) return;
+  for (int column = left_ + kColumns + 1; column <= columns_; ++column) Put({row, column}, kMarginCell, out);
 }
 
 void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {
+  const auto advance = [&] {
+    // Writing the last column leaves the terminal's wrap pending; only an explicit move may follow.
+    cursor_ = at.column == columns_ ? std::nullopt : std::optional<Position>({at.row, at.column + 1});
+  };
+  if (run_ && cursor_ == at && run_->cell.code == cell.code && pen_ == Shown(cell.attribute)) {
+    ++run_->owed;
+    advance();
+    return;
+  }
+  PayRun(out);
   MoveTo(at, out);
   Pen(cell.attribute, out);
   out += glyphs_[cell.code];
-  // Writing the last column leaves the terminal's wrap pending; only an explicit move may follow.
-  cursor_ = at.column == columns_ ? std::nullopt : std::optional<Position>({at.row, at.column + 1});
+  advance();
+  if (Repeatable(cell.code)) run_ = Run{cell, 0};
+}
+
+// The owed cells of a run, repeated by the terminal where that is shorter than writing them.
+void Renderer::PayRun(std::string& out) {
+  if (!run_) return;
+  const std::string& glyph = glyphs_[run_->cell.code];
+  const int owed = run_->owed;
+  run_.reset();
+  if (owed == 0) return;
+  std::string repeat = "\x1b[";
+  AppendNumber(owed, repeat);
+  repeat += 'b';
+  if (repeat.size() < glyph.size() * static_cast<std::size_t>(owed)) {
+    out += repeat;
+    // Some terminals (libvterm among them) leave a wrap pending when a repeat ends next to the last
+    // column, so the next cell there is placed explicitly.
+    if (cursor_ && cursor_->column == columns_) cursor_.reset();
+    return;
+  }
+  for (int i = 0; i < owed; ++i) out += glyph;
+}
+
+bool Renderer::Repeatable(uint8_t code) const {
+  const std::string& glyph = glyphs_[code];
+  switch (profile_.repeats) {
+    case Repeats::kNone:
+      return false;
+    case Repeats::kAsciiOnly:
+      return glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
+    case Repeats::kAll:
+      // One character: the terminal repeats only the last one.
+      return !glyph.empty() && std::count_if(glyph.begin(), glyph.end(), [](char c) {
+                                 return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                               }) == 1;
+  }
+  return false;
 }
 
 void Renderer::MoveTo(Position to, std::string& out) {
@@ -132,8 +216,10 @@ void Renderer::MoveTo(Position to, std::string& out) {
     out += 'C';
   } else {
     AppendNumber(to.row, out);
-    out += ';';
-    AppendNumber(to.column, out);
+    if (to.column > 1) {
+      out += ';';
+      AppendNumber(to.column, out);
+    }
     out += 'H';
   }
   cursor_ = to;
@@ -141,19 +227,30 @@ void Renderer::MoveTo(Position to, std::string& out) {
 
 CellAttribute Renderer::Shown(CellAttribute attribute) const {
   // The Linux framebuffer console turns blink into a bright background; a steady cell is closer.
-  if (profile_.linux_console) return CellAttribute{static_cast<uint8_t>(attribute.value & 0x7F)};
+  if (profile_.linux_console()) return CellAttribute{static_cast<uint8_t>(attribute.value & 0x7F)};
   return attribute;
 }
 
 void Renderer::Pen(CellAttribute attribute, std::string& out) {
   const CellAttribute shown = Shown(attribute);
   if (pen_ == shown) return;
-  // Always the complete attribute: on the console 30-37 do not undo the brightness of 90-97.
-  out += "\x1b[0;";
-  AppendColour(kPcColours[shown.foreground()], profile_.colours, kForegroundLayer, out);
-  out += ';';
-  AppendColour(kPcColours[shown.background()], profile_.colours, kBackgroundLayer, out);
-  if (shown.blink()) out += ";5";
+  // The complete attribute where the pen is unknown or blink goes off, and always on the console,
+  // where 30-37 do not undo the brightness of 90-97; elsewhere only what changes.
+  const bool complete = !pen_ || profile_.linux_console() || (pen_->blink() && !shown.blink());
+  std::string parameters = complete ? "0" : "";
+  const auto add = [&](auto append) {
+    if (!parameters.empty()) parameters += ';';
+    append();
+  };
+  if (complete || pen_->foreground() != shown.foreground()) {
+    add([&] { AppendColour(kPcColours[shown.foreground()], profile_.colours, kForegroundLayer, parameters); });
+  }
+  if (complete || pen_->background() != shown.background()) {
+    add([&] { AppendColour(kPcColours[shown.background()], profile_.colours, kBackgroundLayer, parameters); });
+  }
+  if (shown.blink() && (complete || !pen_->blink())) add([&] { parameters += '5'; });
+  out += "\x1b[";
+  out += parameters;
   out += 'm';
   pen_ = shown;
 }
@@ -167,9 +264,20 @@ std::string Renderer::PlaceCursor(CursorPosition at) {
   return out;
 }
 
-std::string Renderer::HideCursor() const { return profile_.linux_console ? "\x1b[?25l\x1b[?1c" : "\x1b[?25l"; }
+std::string Renderer::PlaceCursorForShell(CursorPosition at, const Grid& shown) {
+  const bool empty = std::all_of(shown.begin(), shown.end(), [this](const ScreenCell& cell) {
+    return glyphs_[cell.code] == " " && Shown(cell.attribute).background() == 0;
+  });
+  if (!empty) return PlaceCursor(at);
+  std::string out;
+  cursor_.reset();
+  MoveTo({std::min(at.row, rows_), std::min(std::min(at.column, kColumns), columns_)}, out);
+  return out;
+}
 
-std::string Renderer::ShowCursor() const { return profile_.linux_console ? "\x1b[?25h\x1b[?0c" : "\x1b[?25h"; }
+std::string Renderer::HideCursor() const { return profile_.linux_console() ? "\x1b[?25l\x1b[?1c" : "\x1b[?25l"; }
+
+std::string Renderer::ShowCursor() const { return profile_.linux_console() ? "\x1b[?25h\x1b[?0c" : "\x1b[?25h"; }
 
 CursorPosition Renderer::GridPosition(int terminal_row, int terminal_column) const {
   return {std::clamp(terminal_row - top_, 1, kRows), std::clamp(terminal_column - left_, 1, kColumns)};

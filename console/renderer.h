@@ -15,15 +15,24 @@ class Renderer {
  public:
   Renderer(TerminalProfile profile, GlyphTable glyphs);
 
-  // The terminal's size; the grid is centred on a larger one and clipped on a smaller one.
+  // The terminal's size. The grid is centred on a larger terminal; on a smaller one as many rows are
+  // cut above as below and as many columns left as right, the odd one off the bottom or the right.
+  // Everything is drawn again at the next Draw.
   void Resize(int rows, int columns);
   // Forget what the terminal shows, because something else drew on it: from now on every cell the
   // grid changes is sent, and the margins are blanked again, but what it does not change stays.
-  void Invalidate();
+  // Takes the terminal's size at the same time.
+  void Invalidate(int rows, int columns);
   // Bytes that bring the terminal from what it shows to `wanted`; outside `changed` the two agree.
   std::string Draw(const Grid& wanted, CellRange changed = kWholeGrid);
+  // Grid rows 1-24 moved up by one row and row 24 was blanked in `wanted`: the bytes that scroll what
+  // the terminal shows the same way, whether or not we know it, and draw the row that comes in.
+  std::string Scroll(const Grid& wanted);
   // Bytes that put the terminal's cursor on a grid position (column 81 shows on column 80).
   std::string PlaceCursor(CursorPosition at);
+  // The same for the program's end: when the grid shows nothing but black blanks, it cannot be told
+  // from the margins, so the position counts from the terminal's top-left corner.
+  std::string PlaceCursorForShell(CursorPosition at, const Grid& shown);
 
   std::string HideCursor() const;
   std::string ShowCursor() const;
@@ -37,26 +46,39 @@ class Renderer {
     int row, column;  // 1-based terminal coordinates
     friend bool operator==(Position, Position) = default;
   };
+  // A run of equal cells whose first cell is written and the rest are still owed.
+  struct Run {
+    ScreenCell cell;
+    int owed = 0;
+  };
+  int FirstGridRow() const { return std::max(1, 1 - top_); }
+  int LastGridRow() const { return std::min(kRows, rows_ - top_); }
+  int FirstGridColumn() const { return std::max(1, 1 - left_); }
+  int LastGridColumn() const { return std::min(kColumns, columns_ - left_); }
+  void SetSize(int rows, int columns);
   void Redraw(const Grid& wanted, std::string& out);
   void DrawMargins(std::string& out);
+  void DrawMarginsOfRow(int row, std::string& out);
   void MoveTo(Position to, std::string& out);
   void Pen(CellAttribute attribute, std::string& out);
   void Put(Position at, const ScreenCell& cell, std::string& out);
-  void PutMarginRun(int row, int first_column, int last_column, std::string& out);
+  void PayRun(std::string& out);
+  bool Repeatable(uint8_t code) const;
   CellAttribute Shown(CellAttribute attribute) const;
 
   TerminalProfile profile_;
   GlyphTable glyphs_;
   int rows_ = kRows;
   int columns_ = kColumns;
-  int top_ = 0;   // rows above the grid
-  int left_ = 0;  // columns left of the grid
+  int top_ = 0;   // terminal rows above grid row 1 (negative when rows are cut above)
+  int left_ = 0;  // terminal columns left of grid column 1
   Grid shown_{};
   std::bitset<kRows * kColumns> known_;  // cells whose shown_ is what the terminal shows
   bool full_redraw_ = true;              // at start and after a resize: every cell and the margins
   bool margins_unknown_ = false;
   std::optional<CellAttribute> pen_;
   std::optional<Position> cursor_;  // unknown after the last column was written (wrap pending)
+  std::optional<Run> run_;
 };
 
 }  // namespace console

@@ -92,10 +92,7 @@ void TextScreen::Resume() {
   TakeCursorFromOutput();
   output_.HideCursor();
   cursor_hidden_ = true;
-  // What the command left is unknown to the model, so the scroll is not shown: the rows it moved
-  // hold the model's old cells, not the command's.
   if (cursor_.row == kRows) LineEnd();
-  changed_ = kNoCells;
 }
 
 void TextScreen::Release() {
@@ -121,11 +118,14 @@ void TextScreen::LineEnd() {
   cursor_.row = kScrollBottom;
 }
 
+// What is shown scrolls with the cells, so that a scroll never shows cells the terminal no longer has
+// (after a command the output does not show the grid's old cells).
 void TextScreen::ScrollUp() {
+  Show();
   const auto row_start = [this](int row) { return cells_.begin() + CellIndex(row, 1); };
   std::copy(row_start(2), row_start(kScrollBottom + 1), row_start(1));
   std::fill(row_start(kScrollBottom), row_start(kScrollBottom + 1), ScreenCell{' ', attribute_});
-  changed_.Add(0, CellIndex(kScrollBottom, kColumns));
+  output_.ScrollCells(cells_);
 }
 
 void TextScreen::TakeCursorFromOutput() {

@@ -16,6 +16,10 @@ class ScreenOutput {
   virtual ~ScreenOutput() = default;
   // Cells in `changed` may differ from what was shown last; show the grid before returning.
   virtual void ShowCells(const Grid& cells, CellRange changed) = 0;
+  // Rows 1-24 moved up by one row and row 24 is blank: move what is shown the same way, also where it
+  // is not what the grid held (after a command), and show the new row 24. An output that always shows
+  // the grid shows the rows again.
+  virtual void ScrollCells(const Grid& cells) { ShowCells(cells, {0, CellIndex(24, kColumns)}); }
   // Show the cursor at this position (Suspend, Release).
   virtual void ShowCursor(CursorPosition at) = 0;
   // Hide the cursor (the program's first output, Resume).

@@ -30,21 +30,28 @@ std::string_view Env(const char* name) {
   return value ? value : "";
 }
 
-TerminalProfile DetectProfile() {
+TerminalProfile DetectProfile(int tty_fd) {
   std::setlocale(LC_CTYPE, "");
-  return ProfileFor(Env("TERM"), Env("COLORTERM"), nl_langinfo(CODESET));
+  return ProfileFor({.term = Env("TERM"),
+                     .colorterm = Env("COLORTERM"),
+                     .charset = nl_langinfo(CODESET),
+                     .inside_tmux = !Env("TMUX").empty(),
+                     .virtual_console = IsVirtualConsole(tty_fd)});
 }
 
 // The Linux console draws only what its loaded font maps; other terminals substitute on their own.
 GlyphTable GlyphsFor(const TerminalProfile& profile, int tty_fd) {
   if (profile.glyphs == GlyphSet::kAscii) return AsciiGlyphs();
-  if (!profile.linux_console) return Utf8Glyphs();
+  if (!profile.linux_console()) return Utf8Glyphs();
   return GlyphsForFont(ConsoleFontCodePoints(tty_fd).value_or(std::vector<char32_t>{}));
 }
 
-Renderer MakeRenderer(int tty_fd) {
-  const TerminalProfile profile = DetectProfile();
-  return Renderer(profile, GlyphsFor(profile, tty_fd));
+TerminalScreen MakeOutput(Terminal& terminal, Keyboard& keyboard) {
+  const TerminalProfile profile = DetectProfile(terminal.tty_fd());
+  // The console's palette as found, so that the end puts back the user's own, not the built-in one.
+  std::optional<Palette> own_palette;
+  if (profile.palette == PaletteControl::kLinuxConsole) own_palette = ConsolePalette(terminal.tty_fd());
+  return TerminalScreen(terminal, keyboard, Renderer(profile, GlyphsFor(profile, terminal.tty_fd())), own_palette);
 }
 
 Terminal& InstallSignals(Terminal& terminal) {
@@ -52,11 +59,10 @@ Terminal& InstallSignals(Terminal& terminal) {
   return terminal;
 }
 
-// The reset is handed to the signal handlers before the set-up is written, so that a signal at
-// any moment of the start undoes what was done.
-TerminalScreen& SetUp(Terminal& terminal, TerminalScreen& output) {
+// The reset is handed to the signal handlers before the set-up goes out (with the first output), so
+// that a signal at any moment of the start undoes what was done.
+TerminalScreen& HandResetToSignals(TerminalScreen& output) {
   signal_bridge::SetResetBytes(output.ResetBytes());
-  terminal.Write(output.SetUpBytes());
   return output;
 }
 
@@ -73,8 +79,8 @@ void WriteToStandardOutput(std::string_view bytes) {
 Console::Console()
     : terminal_(),
       keyboard_(InstallSignals(terminal_), KeyDialectFromTerm(Env("TERM"))),
-      output_(terminal_, keyboard_, MakeRenderer(terminal_.tty_fd())),
-      screen_(SetUp(terminal_, output_)) {
+      output_(MakeOutput(terminal_, keyboard_)),
+      screen_(HandResetToSignals(output_)) {
   keyboard_.SetWakeHandler([this] { output_.Service(); });
 }
 
@@ -87,10 +93,10 @@ void Console::HandOver() {
 }
 
 void Console::TakeBack() {
-  // Raw mode first, so that the cursor report is neither echoed nor held for a line.
+  // Raw mode first, so that the cursor report is neither echoed nor held for a line; the set-up
+  // follows the report, since it moves the cursor.
   keyboard_.Resume();
-  terminal_.Write(output_.SetUpBytes());
-  output_.Invalidate();
+  output_.TakeBack();
   screen_.Resume();
 }
 

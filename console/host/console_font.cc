@@ -1,10 +1,12 @@
-// Asking the Linux console for its font's Unicode map (GIO_UNIMAP; no privilege needed on one's own console).
+// Asking the Linux console for its font's Unicode map and its palette (GIO_UNIMAP, GIO_CMAP; no privilege
+// needed on one's own console).
 #include "console/host/console_font.h"
 
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 
@@ -16,12 +18,23 @@ namespace {
 // step too small again, so it is retried a few times.
 constexpr int kAttempts = 3;
 
+}  // namespace
+
 bool IsVirtualConsole(int fd) {
   char keyboard_type = 0;
-  return ioctl(fd, KDGKBTYPE, &keyboard_type) == 0;
+  return fd >= 0 && ioctl(fd, KDGKBTYPE, &keyboard_type) == 0;
 }
 
-}  // namespace
+std::optional<Palette> ConsolePalette(int tty_fd) {
+  if (!IsVirtualConsole(tty_fd)) return std::nullopt;
+  std::array<unsigned char, 48> map{};
+  if (ioctl(tty_fd, GIO_CMAP, map.data()) != 0) return std::nullopt;
+  Palette palette{};
+  for (std::size_t slot = 0; slot < palette.size(); ++slot) {
+    palette[slot] = {map[3 * slot], map[3 * slot + 1], map[3 * slot + 2]};
+  }
+  return palette;
+}
 
 std::optional<std::vector<char32_t>> ConsoleFontCodePoints(int tty_fd) {
   if (tty_fd < 0 || !IsVirtualConsole(tty_fd)) return std::nullopt;

@@ -17,7 +17,7 @@ namespace console::signal_bridge {
 
 namespace {
 
-constexpr std::size_t kMaxReset = 256;
+constexpr std::size_t kMaxReset = 512;
 constexpr std::size_t kMaxReport = 256;
 
 struct Bridge {

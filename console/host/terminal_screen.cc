@@ -9,50 +9,62 @@ namespace {
 
 constexpr std::chrono::milliseconds kCursorReportPatience{300};
 
-// xterm sends Alt+key as accented letters unless told to prefix Esc; saved and restored around us.
-constexpr std::string_view kMetaSendsEscapeOn = "\x1b[?1036s\x1b[?1036h";
-constexpr std::string_view kMetaSendsEscapeRestore = "\x1b[?1036r";
-
 }  // namespace
 
-TerminalScreen::TerminalScreen(Terminal& terminal, Keyboard& keyboard, Renderer renderer)
-    : terminal_(terminal), keyboard_(keyboard), renderer_(std::move(renderer)) {
+TerminalScreen::TerminalScreen(Terminal& terminal, Keyboard& keyboard, Renderer renderer,
+                               std::optional<Palette> own_palette)
+    : terminal_(terminal), keyboard_(keyboard), renderer_(std::move(renderer)), own_palette_(own_palette) {
   const auto [rows, columns] = terminal_.Size();
   renderer_.Resize(rows, columns);
 }
 
-std::string TerminalScreen::SetUpBytes() const {
-  return renderer_.profile().linux_console ? std::string() : std::string(kMetaSendsEscapeOn);
+std::string TerminalScreen::ResetBytes() const {
+  return console::ResetBytes(renderer_.profile(), own_palette_) + renderer_.ShowCursor();
 }
 
-std::string TerminalScreen::ResetBytes() const {
-  std::string bytes = "\x1b[0m";
-  if (!renderer_.profile().linux_console) bytes += kMetaSendsEscapeRestore;
-  bytes += renderer_.ShowCursor();
-  return bytes;
+void TerminalScreen::Send(std::string bytes) {
+  if (set_up_owed_) {
+    bytes.insert(0, SetUpBytes(renderer_.profile()));
+    set_up_owed_ = false;
+  }
+  if (!bytes.empty()) terminal_.Write(bytes);
 }
 
 void TerminalScreen::ShowCells(const Grid& cells, CellRange changed) {
   last_cells_ = &cells;
   if (signal_bridge::AnyPending()) Service();
-  const std::string bytes = renderer_.Draw(cells, changed);
-  if (!bytes.empty()) terminal_.Write(bytes);
+  Send(renderer_.Draw(cells, changed));
+}
+
+void TerminalScreen::ScrollCells(const Grid& cells) {
+  last_cells_ = &cells;
+  if (signal_bridge::AnyPending()) Service();
+  Send(renderer_.Scroll(cells));
 }
 
 void TerminalScreen::ShowCursor(CursorPosition at) {
-  terminal_.Write(renderer_.PlaceCursor(at) + renderer_.ShowCursor());
+  const std::string place = last_cells_ ? renderer_.PlaceCursorForShell(at, *last_cells_) : renderer_.PlaceCursor(at);
+  Send(place + renderer_.ShowCursor());
   cursor_shown_ = true;
 }
 
 void TerminalScreen::HideCursor() {
-  terminal_.Write(renderer_.HideCursor());
+  Send(renderer_.HideCursor());
   cursor_shown_ = false;
 }
 
+// Asked before the set-up is sent, which moves the cursor: the position is the one the command left.
 std::optional<CursorPosition> TerminalScreen::ReadCursor() {
   const std::optional<CursorReport> report = keyboard_.AskCursorPosition(kCursorReportPatience);
   if (!report) return std::nullopt;
   return renderer_.GridPosition(report->row, report->column);
+}
+
+void TerminalScreen::TakeBack() {
+  // The size is asked again: a resize while the command ran sent us no SIGWINCH.
+  const auto [rows, columns] = terminal_.Size();
+  renderer_.Invalidate(rows, columns);
+  set_up_owed_ = true;
 }
 
 void TerminalScreen::Service() {
@@ -61,13 +73,13 @@ void TerminalScreen::Service() {
   if (pending.continued) {
     // The shell may have reset the terminal while we were stopped.
     terminal_.EnterRaw();
-    terminal_.Write(SetUpBytes());
+    set_up_owed_ = true;
   }
   const auto [rows, columns] = terminal_.Size();
   renderer_.Resize(rows, columns);
   std::string bytes = cursor_shown_ ? renderer_.ShowCursor() : renderer_.HideCursor();
   if (last_cells_) bytes += renderer_.Draw(*last_cells_);
-  terminal_.Write(bytes);
+  Send(std::move(bytes));
 }
 
 }  // namespace console

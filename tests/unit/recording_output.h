@@ -12,7 +12,7 @@ namespace tests {
 
 class RecordingOutput : public console::ScreenOutput {
  public:
-  enum class Call { kShowCells, kShowCursor, kHideCursor, kReadCursor };
+  enum class Call { kShowCells, kScrollCells, kShowCursor, kHideCursor, kReadCursor };
 
   // Like a terminal, takes over only the cells in `changed` after the first time, so that a range
   // too small shows as a difference between shown() and the screen's cells.
@@ -25,6 +25,14 @@ class RecordingOutput : public console::ScreenOutput {
     for (int index = std::max(changed.first, 0); index <= std::min<int>(changed.last, cells.size() - 1); ++index) {
       (*shown_)[index] = cells[index];
     }
+  }
+  // Like a terminal's own scroll: what it shows moves, whatever it is, and row 24 comes from the grid.
+  void ScrollCells(const console::Grid& cells) override {
+    calls_.push_back(Call::kScrollCells);
+    if (!shown_) return;
+    const auto row = [](console::Grid& grid, int r) { return grid.begin() + console::CellIndex(r, 1); };
+    std::copy(row(*shown_, 2), row(*shown_, 25), row(*shown_, 1));
+    std::copy(cells.begin() + console::CellIndex(24, 1), cells.begin() + console::CellIndex(25, 1), row(*shown_, 24));
   }
   void ShowCursor(console::CursorPosition at) override {
     calls_.push_back(Call::kShowCursor);
@@ -39,6 +47,8 @@ class RecordingOutput : public console::ScreenOutput {
   // What ReadCursor reports from now on.
   void SetTerminalCursor(std::optional<console::CursorPosition> at) { terminal_cursor_ = at; }
   void ForgetCalls() { calls_.clear(); }
+  // Something else (a command) drew on the terminal.
+  void DrawOver(const console::Grid& cells) { shown_ = cells; }
 
   const std::vector<Call>& calls() const { return calls_; }
   // What a terminal shown the grid through ShowCells would show, if anything was shown.

@@ -183,14 +183,18 @@ Shown Expected(const ScreenCell& cell, const TerminalProfile& profile) {
                              ? console::kCp437ToUnicode[cell.code]
                              : static_cast<char32_t>(console::AsciiStandIn(cell.code));
   // The Linux console shows blink as a bright background, so a blinking cell is drawn steady.
-  const bool blink = cell.attribute.blink() && !profile.linux_console;
+  const bool blink = cell.attribute.blink() && !profile.linux_console();
   return {glyph, cell.attribute.foreground(), cell.attribute.background(), blink, 1};
 }
 
+// Where the grid's top-left cell stands: centred on a larger terminal, and on a smaller one as many rows
+// (columns) cut above (left) as below (right), the odd one at the bottom (right).
+int Offset(int terminal_size, int grid_size) { return (terminal_size - grid_size) / 2; }
+
 // Cells where the terminal differs from the grid, centred or clipped; margins must be black blanks.
 std::string Differences(const VirtualTerminal& terminal, const Grid& grid, const TerminalProfile& profile) {
-  const int top = std::max(0, (terminal.rows() - console::kRows) / 2);
-  const int left = std::max(0, (terminal.columns() - console::kColumns) / 2);
+  const int top = Offset(terminal.rows(), console::kRows);
+  const int left = Offset(terminal.columns(), console::kColumns);
   const Shown margin{U' ', 0, 0, false, 1};
   std::string out;
   int count = 0;
@@ -254,11 +258,20 @@ console::CellRange ChangeRandomly(Grid& grid, std::mt19937& random) {
   return console::kWholeGrid;
 }
 
-constexpr TerminalProfile kAnsi{ColourDepth::kAnsi16, console::GlyphSet::kUtf8, false};
-constexpr TerminalProfile kCube{ColourDepth::kCube256, console::GlyphSet::kUtf8, false};
-constexpr TerminalProfile kTrue{ColourDepth::kTrueColour, console::GlyphSet::kUtf8, false};
-constexpr TerminalProfile kLinux{ColourDepth::kAnsi16, console::GlyphSet::kUtf8, true};
-constexpr TerminalProfile kAsciiCube{ColourDepth::kCube256, console::GlyphSet::kAscii, false};
+using console::Repeats;
+using console::TerminalFamily;
+constexpr TerminalProfile kAnsi{.colours = ColourDepth::kAnsi16};
+constexpr TerminalProfile kCube{.colours = ColourDepth::kCube256};
+constexpr TerminalProfile kTrue{.colours = ColourDepth::kTrueColour};
+constexpr TerminalProfile kLinux{
+    .colours = ColourDepth::kAnsi16, .family = TerminalFamily::kLinuxConsole, .repeats = Repeats::kNone};
+constexpr TerminalProfile kAsciiCube{.colours = ColourDepth::kCube256, .glyphs = console::GlyphSet::kAscii};
+// tmux repeats only ASCII characters; GNU screen nothing.
+constexpr TerminalProfile kTmux{
+    .colours = ColourDepth::kCube256, .family = TerminalFamily::kTmux, .repeats = Repeats::kAsciiOnly};
+constexpr TerminalProfile kScreen{
+    .colours = ColourDepth::kAnsi16, .family = TerminalFamily::kScreen, .repeats = Repeats::kNone};
+
 
 struct TerminalCase {
   const char* name;
@@ -303,9 +316,53 @@ TEST_P(RendererTest, InvalidateRedrawsWhatSomethingElseDrew) {
   Show(grid);
   // A child program clears in its own colours and writes at its own place.
   terminal_.Feed("\x1b[0;31;44m\x1b[2J\x1b[3;5Hchild output\r\n\x1b[0m$ ");
-  renderer_.Invalidate();
+  renderer_.Invalidate(GetParam().rows, GetParam().columns);
   Show(grid);
   EXPECT_EQ(Differences(terminal_, grid, GetParam().profile), "");
+}
+
+// After a command the terminal shows what the command left: a scroll of grid rows 1-24 moves that, not
+// the grid's old cells, draws only the new bottom row of the grid's scrolling rows, and leaves the rest
+// of the grid; the margins are blanked again, as after every Invalidate.
+TEST_P(RendererTest, ScrollMovesWhatTheTerminalShows) {
+  const int rows = GetParam().rows;
+  const int columns = GetParam().columns;
+  std::mt19937 random(13);
+  Grid grid = RandomGrid(random);
+  Show(grid);
+  std::string command = "\x1b[0;37;41m\x1b[2J";
+  for (int row = 1; row <= rows; ++row) {
+    command += "\x1b[" + std::to_string(row) + ";1H" + std::string(std::min(columns, 10), static_cast<char>('A' + row % 26));
+  }
+  terminal_.Feed(command + "\x1b[0m");
+  std::vector<std::vector<Shown>> before(rows + 1, std::vector<Shown>(columns + 1));
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) before[row][column] = terminal_.At(row, column, GetParam().profile.colours);
+  }
+  renderer_.Invalidate(rows, columns);
+  std::copy(grid.begin() + CellIndex(2, 1), grid.begin() + CellIndex(25, 1), grid.begin());
+  std::fill(grid.begin() + CellIndex(24, 1), grid.begin() + CellIndex(25, 1), ScreenCell{' ', CellAttribute{0x1E}});
+  terminal_.Feed(renderer_.Scroll(grid));
+
+  const int top = Offset(rows, console::kRows);
+  const int left = Offset(columns, console::kColumns);
+  const int first = std::max(1, top + 1);                  // terminal rows of the grid's rows 1-24
+  const int last = std::min(rows, top + 24);
+  const Shown black{U' ', 0, 0, false, 1};
+  int wrong = 0;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      Shown want = before[row][column];
+      if (row >= first && row < last) want = before[row + 1][column];
+      const int grid_row = row - top;
+      const int grid_column = column - left;
+      const bool in_grid = grid_row >= 1 && grid_row <= console::kRows && grid_column >= 1 && grid_column <= console::kColumns;
+      if (!in_grid) want = black;
+      if (in_grid && row == last) want = Expected(grid[CellIndex(grid_row, grid_column)], GetParam().profile);
+      const Shown got = terminal_.At(row, column, GetParam().profile.colours);
+      if (!(want == got) && ++wrong <= 4) ADD_FAILURE() << row << "," << column << ": want " << Describe(want) << ", got " << Describe(got);
+    }
+  }
 }
 
 TEST_P(RendererTest, UnchangedGridSendsNothing) {
@@ -316,18 +373,20 @@ TEST_P(RendererTest, UnchangedGridSendsNothing) {
 }
 
 TEST_P(RendererTest, CursorGoesToTheGridPosition) {
-  const int top = std::max(0, (GetParam().rows - console::kRows) / 2);
-  const int left = std::max(0, (GetParam().columns - console::kColumns) / 2);
+  const int top = Offset(GetParam().rows, console::kRows);
+  const int left = Offset(GetParam().columns, console::kColumns);
   const CursorPosition cases[] = {{1, 1}, {12, 40}, {25, 80}, {25, 81}, {24, 81}};
   std::mt19937 random(3);
   Show(RandomGrid(random));  // leaves the terminal's wrap pending after its last column
   for (const CursorPosition at : cases) {
     SCOPED_TRACE(std::to_string(at.row) + "," + std::to_string(at.column));
     terminal_.Feed(renderer_.PlaceCursor(at));
-    const CursorPosition want{std::min(top + at.row, GetParam().rows),
-                              std::min(left + std::min(at.column, console::kColumns), GetParam().columns)};
+    const CursorPosition want{std::clamp(top + at.row, 1, GetParam().rows),
+                              std::clamp(left + std::min(at.column, console::kColumns), 1, GetParam().columns)};
     EXPECT_EQ(terminal_.cursor(), want);
-    EXPECT_EQ(renderer_.GridPosition(want.row, want.column), (CursorPosition{want.row - top, want.column - left}));
+    EXPECT_EQ(renderer_.GridPosition(want.row, want.column),
+              (CursorPosition{std::clamp(want.row - top, 1, console::kRows),
+                              std::clamp(want.column - left, 1, console::kColumns)}));
   }
   terminal_.Feed(renderer_.HideCursor());
   EXPECT_FALSE(terminal_.cursor_visible());
@@ -342,7 +401,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"TrueColour", kTrue, 25, 80}, TerminalCase{"LinuxConsole", kLinux, 25, 80},
                       TerminalCase{"AsciiGlyphs", kAsciiCube, 25, 80}, TerminalCase{"Centred100x30", kCube, 30, 100},
                       TerminalCase{"Centred81x26", kTrue, 26, 81}, TerminalCase{"Clipped60x20", kAnsi, 20, 60},
-                      TerminalCase{"LinuxCentred", kLinux, 30, 100}),
+                      TerminalCase{"LinuxCentred", kLinux, 30, 100}, TerminalCase{"Clipped25x6", kCube, 6, 25},
+                      TerminalCase{"Clipped80x24", kAnsi, 24, 80}, TerminalCase{"Tmux", kTmux, 25, 80},
+                      TerminalCase{"Screen", kScreen, 25, 80}),
     [](const ::testing::TestParamInfo<TerminalCase>& param_info) { return param_info.param.name; });
 
 Grid Uniform(ScreenCell cell) {
@@ -437,35 +498,68 @@ TEST(RendererGlyphTest, AsciiStandInsKeepTheMenuReadable) {
   }
 }
 
-TEST(TerminalProfileTest, ChoosesColoursAndGlyphsFromTheEnvironment) {
+TEST(TerminalProfileTest, ChoosesColoursGlyphsAndSequencesFromTheEnvironment) {
+  using console::PaletteControl;
+  using console::TerminalEnvironment;
+  using Family = console::TerminalFamily;
   struct Case {
-    const char* term;
-    const char* colorterm;
-    const char* charset;
-    TerminalProfile profile;
+    TerminalEnvironment environment;
+    ColourDepth colours;
+    console::GlyphSet glyphs;
+    Family family;
+    PaletteControl palette;
+    Repeats repeats;
   };
-  constexpr auto kAsciiAnsi = TerminalProfile{ColourDepth::kAnsi16, console::GlyphSet::kAscii, false};
+  constexpr auto kUtf8 = console::GlyphSet::kUtf8;
+  constexpr auto kAscii = console::GlyphSet::kAscii;
   const Case cases[] = {
-      {"xterm", "", "UTF-8", kAnsi},
-      {"xterm-256color", "", "UTF-8", kCube},
-      {"xterm-256color", "truecolor", "UTF-8", kTrue},
-      {"xterm", "24bit", "utf8", kTrue},
-      {"xterm-256color", "rxvt-xpm", "UTF-8", kCube},
-      {"linux", "truecolor", "UTF-8", kLinux},
-      {"screen-256color", "truecolor", "UTF-8", kCube},
-      {"tmux-256color", "24bit", "UTF-8", kCube},
-      {"screen", "truecolor", "UTF-8", kAnsi},
-      {"xterm", "", "ANSI_X3.4-1968", kAnsi},
-      {"xterm", "", "", kAnsi},
-      {"xterm", "", "ISO-8859-1", kAsciiAnsi},
-      {"xterm-256color", "", "ISO-8859-15", kAsciiCube},
+      {{"xterm", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kXterm, PaletteControl::kOsc4, Repeats::kAll},
+      {{"xterm-256color", "", "UTF-8"}, ColourDepth::kCube256, kUtf8, Family::kXterm, PaletteControl::kNone,
+       Repeats::kAll},
+      {{"xterm-256color", "truecolor", "UTF-8"}, ColourDepth::kTrueColour, kUtf8, Family::kXterm,
+       PaletteControl::kNone, Repeats::kAll},
+      {{"xterm", "24bit", "utf8"}, ColourDepth::kTrueColour, kUtf8, Family::kXterm, PaletteControl::kNone,
+       Repeats::kAll},
+      {{"xterm-256color", "rxvt-xpm", "UTF-8"}, ColourDepth::kCube256, kUtf8, Family::kXterm, PaletteControl::kNone,
+       Repeats::kAll},
+      {{"xterm-kitty", "truecolor", "UTF-8"}, ColourDepth::kTrueColour, kUtf8, Family::kKitty,
+       PaletteControl::kNone, Repeats::kAll},
+      {{"foot", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kKitty, PaletteControl::kOsc4, Repeats::kAll},
+      {{"rxvt-unicode", "rxvt-xpm", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kRxvt, PaletteControl::kOsc4,
+       Repeats::kNone},
+      // The console's palette only where the output is the console itself; it never repeats.
+      {{"linux", "truecolor", "UTF-8", false, true}, ColourDepth::kAnsi16, kUtf8, Family::kLinuxConsole,
+       PaletteControl::kLinuxConsole, Repeats::kNone},
+      {{"linux", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kLinuxConsole, PaletteControl::kNone,
+       Repeats::kNone},
+      {{"screen-256color", "truecolor", "UTF-8"}, ColourDepth::kCube256, kUtf8, Family::kScreen,
+       PaletteControl::kNone, Repeats::kNone},
+      {{"screen", "truecolor", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kScreen, PaletteControl::kNone,
+       Repeats::kNone},
+      // tmux calls itself screen unless configured otherwise; TMUX tells them apart.
+      {{"screen", "", "UTF-8", true}, ColourDepth::kAnsi16, kUtf8, Family::kTmux, PaletteControl::kNone,
+       Repeats::kAsciiOnly},
+      {{"tmux-256color", "24bit", "UTF-8"}, ColourDepth::kCube256, kUtf8, Family::kTmux, PaletteControl::kNone,
+       Repeats::kAsciiOnly},
+      {{"vt220", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kOther, PaletteControl::kNone, Repeats::kNone},
+      {{"xterm", "", "ANSI_X3.4-1968"}, ColourDepth::kAnsi16, kUtf8, Family::kXterm, PaletteControl::kOsc4,
+       Repeats::kAll},
+      {{"xterm", "", ""}, ColourDepth::kAnsi16, kUtf8, Family::kXterm, PaletteControl::kOsc4, Repeats::kAll},
+      {{"xterm", "", "ISO-8859-1"}, ColourDepth::kAnsi16, kAscii, Family::kXterm, PaletteControl::kOsc4,
+       Repeats::kAll},
+      {{"xterm-256color", "", "ISO-8859-15"}, ColourDepth::kCube256, kAscii, Family::kXterm, PaletteControl::kNone,
+       Repeats::kAll},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.term) + " / " + c.colorterm + " / " + c.charset);
-    const TerminalProfile got = console::ProfileFor(c.term, c.colorterm, c.charset);
-    EXPECT_EQ(got.colours, c.profile.colours);
-    EXPECT_EQ(got.glyphs, c.profile.glyphs);
-    EXPECT_EQ(got.linux_console, c.profile.linux_console);
+    const TerminalEnvironment& e = c.environment;
+    SCOPED_TRACE(std::string(e.term) + " / " + std::string(e.colorterm) + " / " + std::string(e.charset) +
+                 (e.inside_tmux ? " / TMUX" : "") + (e.virtual_console ? " / VT" : ""));
+    const TerminalProfile got = console::ProfileFor(e);
+    EXPECT_EQ(got.colours, c.colours);
+    EXPECT_EQ(got.glyphs, c.glyphs);
+    EXPECT_EQ(got.family, c.family);
+    EXPECT_EQ(got.palette, c.palette);
+    EXPECT_EQ(got.repeats, c.repeats);
   }
 }
 

@@ -354,7 +354,11 @@ TEST(TextScreenStartTest, TakesTheCursorFromTheConsoleAndLeavesRowTwentyFive) {
     EXPECT_EQ(screen.foreground(), 7);
     EXPECT_EQ(screen.background(), 0);
     EXPECT_EQ(screen.attribute(), CellAttribute{0x07});
-    EXPECT_EQ(output.calls(), std::vector<Call>{Call::kReadCursor}) << "nothing shown before the first operation";
+    // The scroll moves what the console showed; nothing of the grid is shown before the first operation.
+    const std::vector<Call> calls =
+        c.reported && c.reported->row == 25 ? std::vector<Call>{Call::kReadCursor, Call::kScrollCells}
+                                            : std::vector<Call>{Call::kReadCursor};
+    EXPECT_EQ(output.calls(), calls);
   }
 }
 
@@ -420,7 +424,12 @@ TEST_F(TextScreenTest, ResumeTakesTheCursorBackAndLeavesRowTwentyFive) {
     PlaceCursor({6, 81});
     screen_.Suspend();
     const Grid before = screen_.cells();
-    const Grid shown_before = output_.shown().value_or(Grid{});
+    // The command leaves cells of its own, which the model does not know: each row its own letter.
+    Grid command_output;
+    for (int index = 0; index < console::kRows * console::kColumns; ++index) {
+      command_output[index] = {static_cast<uint8_t>('A' + index / console::kColumns), CellAttribute{0x4F}};
+    }
+    output_.DrawOver(command_output);
     output_.SetTerminalCursor(c.reported);
     output_.ForgetCalls();
 
@@ -431,13 +440,19 @@ TEST_F(TextScreenTest, ResumeTakesTheCursorBackAndLeavesRowTwentyFive) {
     EXPECT_EQ(screen_.foreground(), 14) << "the colours from before the command";
     EXPECT_EQ(screen_.background(), 1);
     EXPECT_TRUE(screen_.cursor_hidden());
-    EXPECT_EQ(output_.calls(), (std::vector<Call>{Call::kReadCursor, Call::kHideCursor}));
-    // The terminal shows what the command left, which the model does not know: the scroll is not
-    // drawn over it, and the next output sends only its own cell.
+    const std::vector<Call> calls =
+        c.scrolls ? std::vector<Call>{Call::kReadCursor, Call::kHideCursor, Call::kScrollCells}
+                  : std::vector<Call>{Call::kReadCursor, Call::kHideCursor};
+    EXPECT_EQ(output_.calls(), calls);
+    // The scroll moves the command's rows, never the model's old ones, and the next output sends only
+    // its own cell.
+    Grid expected_shown = command_output;
+    if (c.scrolls) expected_shown = ScrolledUp(command_output, kCurrent);
+    EXPECT_EQ(GridDifferences(expected_shown, output_.shown().value_or(Grid{})), "");
     screen_.Print("r", false);
     const Grid shown_after = output_.shown().value_or(Grid{});
     int cells_sent = 0;
-    for (std::size_t i = 0; i < shown_after.size(); ++i) cells_sent += shown_after[i] == shown_before[i] ? 0 : 1;
+    for (std::size_t i = 0; i < shown_after.size(); ++i) cells_sent += shown_after[i] == expected_shown[i] ? 0 : 1;
     EXPECT_EQ(cells_sent, 1);
     output_.SetTerminalCursor(CursorPosition{1, 1});
   }

@@ -1,0 +1,30 @@
+// The terminal modes the renderer relies on: the bytes that undo whatever another program left
+// behind and set ours, and the bytes that give the terminal back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/terminal_profile.h"
+
+namespace console {
+
+struct Rgb {
+  uint8_t red, green, blue;
+  friend bool operator==(Rgb, Rgb) = default;
+};
+// The 16 entries of a terminal palette, in ANSI order (1 is red, 4 blue).
+using Palette = std::array<Rgb, 16>;
+
+// Undoes every state a program can leave that changes how our bytes are drawn or how keys arrive
+// (character sets, insert, origin and scroll region, wrap, alternate screen, mouse, paste, focus,
+// keyboard protocols, keypad, reverse video, attributes), then sets ours, the PC palette included.
+// The cursor position afterwards is undefined.
+std::string SetUpBytes(const TerminalProfile& profile);
+// Gives back what SetUpBytes changed: attributes, xterm's Alt key mode and the palette (the terminal's
+// own; on the console `own_palette` as read at start, else the built-in one).
+std::string ResetBytes(const TerminalProfile& profile, const std::optional<Palette>& own_palette);
+
+}  // namespace console
