@@ -40,9 +40,25 @@ constexpr int kBackgroundLayer = 4;
 
 constexpr ScreenCell kMarginCell{' ', CellAttribute{0x00}};
 
+bool Repeatable(const std::string& glyph, Repeats repeats) {
+  switch (repeats) {
+    case Repeats::kNone:
+      return false;
+    case Repeats::kAsciiOnly:
+      return glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
+    case Repeats::kAll:
+      // One character: the terminal repeats only the last one.
+      return std::count_if(glyph.begin(), glyph.end(),
+                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) == 1;
+  }
+  return false;
+}
+
 }  // namespace
 
-Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profile), glyphs_(std::move(glyphs)) {}
+Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profile), glyphs_(std::move(glyphs)) {
+  for (int code = 0; code < 256; ++code) repeatable_[code] = Repeatable(glyphs_[code], profile_.repeats);
+}
 
 void Renderer::SetSize(int rows, int columns) {
   rows_ = std::max(rows, 1);
@@ -167,7 +183,7 @@ void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {
   Pen(cell.attribute, out);
   out += glyphs_[cell.code];
   advance();
-  if (Repeatable(cell.code)) run_ = Run{cell, 0};
+  if (repeatable_[cell.code]) run_ = Run{cell, 0};
 }
 
 // The owed cells of a run, repeated by the terminal where that is shorter than writing them.
@@ -188,22 +204,6 @@ void Renderer::PayRun(std::string& out) {
     return;
   }
   for (int i = 0; i < owed; ++i) out += glyph;
-}
-
-bool Renderer::Repeatable(uint8_t code) const {
-  const std::string& glyph = glyphs_[code];
-  switch (profile_.repeats) {
-    case Repeats::kNone:
-      return false;
-    case Repeats::kAsciiOnly:
-      return glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
-    case Repeats::kAll:
-      // One character: the terminal repeats only the last one.
-      return !glyph.empty() && std::count_if(glyph.begin(), glyph.end(), [](char c) {
-                                 return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-                               }) == 1;
-  }
-  return false;
 }
 
 void Renderer::MoveTo(Position to, std::string& out) {

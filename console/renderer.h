@@ -63,11 +63,11 @@ class Renderer {
   void Pen(CellAttribute attribute, std::string& out);
   void Put(Position at, const ScreenCell& cell, std::string& out);
   void PayRun(std::string& out);
-  bool Repeatable(uint8_t code) const;
   CellAttribute Shown(CellAttribute attribute) const;
 
   TerminalProfile profile_;
   GlyphTable glyphs_;
+  std::bitset<256> repeatable_;  // codes whose glyph the terminal repeats correctly
   int rows_ = kRows;
   int columns_ = kColumns;
   int top_ = 0;   // terminal rows above grid row 1 (negative when rows are cut above)

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -292,12 +293,19 @@ std::optional<std::string> LastSgr(std::string_view output) {
   return last;
 }
 
-// What a user finds after a program ended: the settings as expected, the cursor shown, plain colours.
+// What a user finds after a program ended: the settings as expected, the cursor shown, plain colours,
+// and the terminal's own palette if the program set the PC one.
 void ExpectTerminalGivenBack(const PtySession& session, const std::string& settings) {
   EXPECT_EQ(session.SttyG(), settings);
   EXPECT_TRUE(session.GetCursor().visible);
-  const std::optional<std::string> sgr = LastSgr(session.Output());
+  const std::string& output = session.Output();
+  const std::optional<std::string> sgr = LastSgr(output);
   EXPECT_TRUE(sgr == "0" || sgr == "") << "last SGR: " << sgr.value_or("(none)");
+  const size_t palette_set = output.rfind("\x1b]4;");
+  if (palette_set != std::string::npos) {
+    const size_t given_back = output.rfind("\x1b]104\a");
+    EXPECT_TRUE(given_back != std::string::npos && given_back > palette_set) << "the PC palette was left set";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -613,15 +621,17 @@ const EndingCase kEndings[] = {
     {"crash_stack_overflow", CRASH_ON_PURPOSE_PATH, "stack", Way::kCrash, 0, 255},
 };
 
-class RobustEnding : public testing::TestWithParam<EndingCase> {};
+// Each way out on a terminal whose palette the programs leave alone, and on one where they set it.
+class RobustEnding : public testing::TestWithParam<std::tuple<EndingCase, const char*>> {};
 
 TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
-  const EndingCase& c = GetParam();
+  const EndingCase& c = std::get<0>(GetParam());
+  const std::string term = std::get<1>(GetParam());
   TempDir dir(kDirPrefix);
   if (c.way != Way::kKeyPrompt) WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
   std::vector<std::string> command = {c.program};
   if (c.argument != nullptr) command.emplace_back(c.argument);
-  PtyOptions options = Recorded(dir, command);
+  PtyOptions options = Recorded(dir, command, {"TERM=" + term});
   if (c.way == Way::kInputEnd) {
     options.stdin_is_pty = false;
     options.stdin_file = dir / "keys";
@@ -629,8 +639,10 @@ TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
   }
   PtySession session(options);
   const bool menu = std::string_view(c.program) == QUASTART_PATH;
-  // Taken over: the menu painted, or the terminal out of the settings it had before.
+  // Taken over: the menu painted, or the terminal out of the settings it had before; the palette set
+  // where there is one to set.
   const auto taken_over = [&] {
+    if (term == "xterm" && session.Output().find("\x1b]4;") == std::string::npos) return false;
     if (menu) return MenuShown(session);
     return !session.Output().empty() && session.SttyG() != SttyBefore(dir);
   };
@@ -659,10 +671,18 @@ TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
   }
   EXPECT_EQ(session.ExitStatus(), c.status);
   ExpectTerminalGivenBack(session, SttyBefore(dir));
+  if (term == "xterm") {
+    EXPECT_NE(session.Output().find("\x1b]4;"), std::string::npos) << "no PC palette set";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWayOut, RobustEnding, testing::ValuesIn(kEndings),
-                         [](const testing::TestParamInfo<EndingCase>& case_info) { return case_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, RobustEnding,
+                         testing::Combine(testing::ValuesIn(kEndings), testing::Values("xterm-256color", "xterm")),
+                         [](const testing::TestParamInfo<std::tuple<EndingCase, const char*>>& case_info) {
+                           const std::string term = std::get<1>(case_info.param);
+                           return std::string(std::get<0>(case_info.param).name) +
+                                  (term == "xterm" ? "_16_colours" : "");
+                         });
 
 constexpr std::string_view kStackReport =
     "\r\nLaufzeitfehler R6000\r\n- Stapel\xC3\xBC"
