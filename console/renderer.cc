@@ -134,7 +134,9 @@ std::string Renderer::Scroll(const Grid& wanted) {
     out += 'r';
     cursor_.reset();
     MoveTo({top_ + last, 1}, out);
-    out += "\x1b" "D\x1b[r";
+    out +=
+        "\x1b"
+        "D\x1b[r";
     cursor_.reset();
   }
   const auto row_start = [](int row) { return CellIndex(row, 1); };

@@ -37,8 +37,8 @@ constexpr Undo kUndo[] = {
     // One mode per sequence: some terminals (libvterm among them) act on the first parameter only.
     {"\x1b[?9l\x1b[?1000l", kKnownFamilies},  // the mouse reports the console knows too
     {"\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1016l", kWithAlternateScreen},
-    {"\x1b[?2004l\x1b[?1004l", kXtermLike | Bit(TerminalFamily::kTmux)},  // bracketed paste, focus events
-    {"\x1b[=0;1u", Bit(TerminalFamily::kKitty)},                          // kitty keyboard flags cleared
+    {"\x1b[?2004l\x1b[?1004l", kXtermLike | Bit(TerminalFamily::kTmux)},     // bracketed paste, focus events
+    {"\x1b[=0;1u", Bit(TerminalFamily::kKitty)},                             // kitty keyboard flags cleared
     {"\x1b[>4m", Bit(TerminalFamily::kXterm) | Bit(TerminalFamily::kTmux)},  // modifyOtherKeys off
     {"\x1b[0m", kEveryFamily},
     // Ours: the renderer writes the last column and moves explicitly, and a command expects wrapping.

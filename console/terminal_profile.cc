@@ -102,7 +102,8 @@ TerminalProfile ProfileFor(const TerminalEnvironment& environment) {
   } else if (environment.term.find("256color") != std::string_view::npos) {
     profile.colours = ColourDepth::kCube256;
   }
-  profile.glyphs = IsUtf8(environment.charset) || IsPlainAscii(environment.charset) ? GlyphSet::kUtf8 : GlyphSet::kAscii;
+  profile.glyphs =
+      IsUtf8(environment.charset) || IsPlainAscii(environment.charset) ? GlyphSet::kUtf8 : GlyphSet::kAscii;
   profile.palette = PaletteFor(profile.family, profile.colours, environment.virtual_console);
   profile.repeats = RepeatsFor(profile.family);
   return profile;

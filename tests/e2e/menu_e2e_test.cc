@@ -24,7 +24,6 @@ namespace {
 
 using namespace menu_session;  // NOLINT: the shared fixture and checks
 
-
 // ---------------------------------------------------------------------------------------------
 // The painted screen on each kind of terminal.
 

@@ -24,8 +24,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "console/glyph_table.h"
@@ -213,7 +213,9 @@ std::optional<std::string> MenuMismatch(const PtySession& session) {
 
 bool MenuShown(const PtySession& session) { return !MenuMismatch(session); }
 
-bool AwaitMenu(PtySession& session) { return session.WaitFor([&] { return MenuShown(session); }, kTimeout); }
+bool AwaitMenu(PtySession& session) {
+  return session.WaitFor([&] { return MenuShown(session); }, kTimeout);
+}
 
 // The menu painted again after the commands-th command that printed the marker.
 bool AwaitRepaintAfter(PtySession& session, size_t commands) {

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(States, TakeBackState, testing::ValuesIn(kDrawingStates
 struct InputState {
   const char* name;
   const char* term;
-  const char* left;      // as printf reads them
+  const char* left;       // as printf reads them
   const char* undone_by;  // what the menu must send after the game, before its first cell
 };
 
@@ -208,7 +208,8 @@ TEST_F(TakeBack, LineEndsScrollWhatTheGameLeftNotTheOldMenu) {
   EXPECT_TRUE(ReportOn(*session_, 22, message)) << session_->RowUtf8(22);
   for (int line = 1; line <= 12; ++line) {
     const std::string text = "Spielzeile " + std::to_string(line);
-    EXPECT_EQ(Cells(*session_, 8 + line, 1, 14), std::u32string(text.begin(), text.end()) + std::u32string(14 - text.size(), U' '))
+    EXPECT_EQ(Cells(*session_, 8 + line, 1, 14),
+              std::u32string(text.begin(), text.end()) + std::u32string(14 - text.size(), U' '))
         << "row " << 8 + line;
   }
   for (const int row : {21, 23}) EXPECT_EQ(Cells(*session_, row, 1, 80), std::u32string(80, U' ')) << "row " << row;
@@ -228,7 +229,8 @@ TEST_F(TakeBack, PasswordExitLeavesTheCursorAtTheTerminalsTopLeft) {
   Start(options);
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
   session_->Type("\x1b[B\r");
-  ASSERT_TRUE(session_->WaitForText(18 + FrameOf(*session_).top, 50 + FrameOf(*session_).left, U"PASSWORD :", kTimeout));
+  ASSERT_TRUE(
+      session_->WaitForText(18 + FrameOf(*session_).top, 50 + FrameOf(*session_).left, U"PASSWORD :", kTimeout));
   session_->Type("geheim\r");
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 0);

@@ -272,7 +272,6 @@ constexpr TerminalProfile kTmux{
 constexpr TerminalProfile kScreen{
     .colours = ColourDepth::kAnsi16, .family = TerminalFamily::kScreen, .repeats = Repeats::kNone};
 
-
 struct TerminalCase {
   const char* name;
   TerminalProfile profile;
@@ -332,12 +331,14 @@ TEST_P(RendererTest, ScrollMovesWhatTheTerminalShows) {
   Show(grid);
   std::string command = "\x1b[0;37;41m\x1b[2J";
   for (int row = 1; row <= rows; ++row) {
-    command += "\x1b[" + std::to_string(row) + ";1H" + std::string(std::min(columns, 10), static_cast<char>('A' + row % 26));
+    command +=
+        "\x1b[" + std::to_string(row) + ";1H" + std::string(std::min(columns, 10), static_cast<char>('A' + row % 26));
   }
   terminal_.Feed(command + "\x1b[0m");
   std::vector<std::vector<Shown>> before(rows + 1, std::vector<Shown>(columns + 1));
   for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) before[row][column] = terminal_.At(row, column, GetParam().profile.colours);
+    for (int column = 1; column <= columns; ++column)
+      before[row][column] = terminal_.At(row, column, GetParam().profile.colours);
   }
   renderer_.Invalidate(rows, columns);
   std::copy(grid.begin() + CellIndex(2, 1), grid.begin() + CellIndex(25, 1), grid.begin());
@@ -346,7 +347,7 @@ TEST_P(RendererTest, ScrollMovesWhatTheTerminalShows) {
 
   const int top = Offset(rows, console::kRows);
   const int left = Offset(columns, console::kColumns);
-  const int first = std::max(1, top + 1);                  // terminal rows of the grid's rows 1-24
+  const int first = std::max(1, top + 1);  // terminal rows of the grid's rows 1-24
   const int last = std::min(rows, top + 24);
   const Shown black{U' ', 0, 0, false, 1};
   int wrong = 0;
@@ -356,11 +357,13 @@ TEST_P(RendererTest, ScrollMovesWhatTheTerminalShows) {
       if (row >= first && row < last) want = before[row + 1][column];
       const int grid_row = row - top;
       const int grid_column = column - left;
-      const bool in_grid = grid_row >= 1 && grid_row <= console::kRows && grid_column >= 1 && grid_column <= console::kColumns;
+      const bool in_grid =
+          grid_row >= 1 && grid_row <= console::kRows && grid_column >= 1 && grid_column <= console::kColumns;
       if (!in_grid) want = black;
       if (in_grid && row == last) want = Expected(grid[CellIndex(grid_row, grid_column)], GetParam().profile);
       const Shown got = terminal_.At(row, column, GetParam().profile.colours);
-      if (!(want == got) && ++wrong <= 4) ADD_FAILURE() << row << "," << column << ": want " << Describe(want) << ", got " << Describe(got);
+      if (!(want == got) && ++wrong <= 4)
+        ADD_FAILURE() << row << "," << column << ": want " << Describe(want) << ", got " << Describe(got);
     }
   }
 }
@@ -514,40 +517,95 @@ TEST(TerminalProfileTest, ChoosesColoursGlyphsAndSequencesFromTheEnvironment) {
   constexpr auto kAscii = console::GlyphSet::kAscii;
   const Case cases[] = {
       {{"xterm", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kXterm, PaletteControl::kOsc4, Repeats::kAll},
-      {{"xterm-256color", "", "UTF-8"}, ColourDepth::kCube256, kUtf8, Family::kXterm, PaletteControl::kNone,
+      {{"xterm-256color", "", "UTF-8"},
+       ColourDepth::kCube256,
+       kUtf8,
+       Family::kXterm,
+       PaletteControl::kNone,
        Repeats::kAll},
-      {{"xterm-256color", "truecolor", "UTF-8"}, ColourDepth::kTrueColour, kUtf8, Family::kXterm,
-       PaletteControl::kNone, Repeats::kAll},
-      {{"xterm", "24bit", "utf8"}, ColourDepth::kTrueColour, kUtf8, Family::kXterm, PaletteControl::kNone,
+      {{"xterm-256color", "truecolor", "UTF-8"},
+       ColourDepth::kTrueColour,
+       kUtf8,
+       Family::kXterm,
+       PaletteControl::kNone,
        Repeats::kAll},
-      {{"xterm-256color", "rxvt-xpm", "UTF-8"}, ColourDepth::kCube256, kUtf8, Family::kXterm, PaletteControl::kNone,
+      {{"xterm", "24bit", "utf8"},
+       ColourDepth::kTrueColour,
+       kUtf8,
+       Family::kXterm,
+       PaletteControl::kNone,
        Repeats::kAll},
-      {{"xterm-kitty", "truecolor", "UTF-8"}, ColourDepth::kTrueColour, kUtf8, Family::kKitty,
-       PaletteControl::kNone, Repeats::kAll},
+      {{"xterm-256color", "rxvt-xpm", "UTF-8"},
+       ColourDepth::kCube256,
+       kUtf8,
+       Family::kXterm,
+       PaletteControl::kNone,
+       Repeats::kAll},
+      {{"xterm-kitty", "truecolor", "UTF-8"},
+       ColourDepth::kTrueColour,
+       kUtf8,
+       Family::kKitty,
+       PaletteControl::kNone,
+       Repeats::kAll},
       {{"foot", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kKitty, PaletteControl::kOsc4, Repeats::kAll},
-      {{"rxvt-unicode", "rxvt-xpm", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kRxvt, PaletteControl::kOsc4,
+      {{"rxvt-unicode", "rxvt-xpm", "UTF-8"},
+       ColourDepth::kAnsi16,
+       kUtf8,
+       Family::kRxvt,
+       PaletteControl::kOsc4,
        Repeats::kNone},
       // The console's palette only where the output is the console itself; it never repeats.
-      {{"linux", "truecolor", "UTF-8", false, true}, ColourDepth::kAnsi16, kUtf8, Family::kLinuxConsole,
-       PaletteControl::kLinuxConsole, Repeats::kNone},
-      {{"linux", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kLinuxConsole, PaletteControl::kNone,
+      {{"linux", "truecolor", "UTF-8", false, true},
+       ColourDepth::kAnsi16,
+       kUtf8,
+       Family::kLinuxConsole,
+       PaletteControl::kLinuxConsole,
        Repeats::kNone},
-      {{"screen-256color", "truecolor", "UTF-8"}, ColourDepth::kCube256, kUtf8, Family::kScreen,
-       PaletteControl::kNone, Repeats::kNone},
-      {{"screen", "truecolor", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kScreen, PaletteControl::kNone,
+      {{"linux", "", "UTF-8"},
+       ColourDepth::kAnsi16,
+       kUtf8,
+       Family::kLinuxConsole,
+       PaletteControl::kNone,
+       Repeats::kNone},
+      {{"screen-256color", "truecolor", "UTF-8"},
+       ColourDepth::kCube256,
+       kUtf8,
+       Family::kScreen,
+       PaletteControl::kNone,
+       Repeats::kNone},
+      {{"screen", "truecolor", "UTF-8"},
+       ColourDepth::kAnsi16,
+       kUtf8,
+       Family::kScreen,
+       PaletteControl::kNone,
        Repeats::kNone},
       // tmux calls itself screen unless configured otherwise; TMUX tells them apart.
-      {{"screen", "", "UTF-8", true}, ColourDepth::kAnsi16, kUtf8, Family::kTmux, PaletteControl::kNone,
+      {{"screen", "", "UTF-8", true},
+       ColourDepth::kAnsi16,
+       kUtf8,
+       Family::kTmux,
+       PaletteControl::kNone,
        Repeats::kAsciiOnly},
-      {{"tmux-256color", "24bit", "UTF-8"}, ColourDepth::kCube256, kUtf8, Family::kTmux, PaletteControl::kNone,
+      {{"tmux-256color", "24bit", "UTF-8"},
+       ColourDepth::kCube256,
+       kUtf8,
+       Family::kTmux,
+       PaletteControl::kNone,
        Repeats::kAsciiOnly},
       {{"vt220", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kOther, PaletteControl::kNone, Repeats::kNone},
-      {{"xterm", "", "ANSI_X3.4-1968"}, ColourDepth::kAnsi16, kUtf8, Family::kXterm, PaletteControl::kOsc4,
+      {{"xterm", "", "ANSI_X3.4-1968"},
+       ColourDepth::kAnsi16,
+       kUtf8,
+       Family::kXterm,
+       PaletteControl::kOsc4,
        Repeats::kAll},
       {{"xterm", "", ""}, ColourDepth::kAnsi16, kUtf8, Family::kXterm, PaletteControl::kOsc4, Repeats::kAll},
-      {{"xterm", "", "ISO-8859-1"}, ColourDepth::kAnsi16, kAscii, Family::kXterm, PaletteControl::kOsc4,
-       Repeats::kAll},
-      {{"xterm-256color", "", "ISO-8859-15"}, ColourDepth::kCube256, kAscii, Family::kXterm, PaletteControl::kNone,
+      {{"xterm", "", "ISO-8859-1"}, ColourDepth::kAnsi16, kAscii, Family::kXterm, PaletteControl::kOsc4, Repeats::kAll},
+      {{"xterm-256color", "", "ISO-8859-15"},
+       ColourDepth::kCube256,
+       kAscii,
+       Family::kXterm,
+       PaletteControl::kNone,
        Repeats::kAll},
   };
   for (const Case& c : cases) {

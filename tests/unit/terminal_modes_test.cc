@@ -95,17 +95,17 @@ constexpr TerminalProfile kOther{.family = TerminalFamily::kOther, .repeats = Re
 // Everything a crashed game can leave that libvterm models, all at once, after text in the main screen.
 constexpr std::string_view kLeftBehind =
     "\x1b[1;1Hmain screen"
-    "\x1b[?1049h"          // alternate screen
-    "\x1b(0\x1b)0\x0e"     // line drawing in G0 and G1, G1 shifted in
-    "\x1b[4h"              // insert mode
-    "\x1b[5;20r\x1b[?6h"   // scroll region, origin mode
-    "\x1b[?5h"             // reverse video
-    "\x1b[?7l"             // no auto-wrap
-    "\x1b="                // application keypad
-    "\x1b[?1h"             // application cursor keys
+    "\x1b[?1049h"             // alternate screen
+    "\x1b(0\x1b)0\x0e"        // line drawing in G0 and G1, G1 shifted in
+    "\x1b[4h"                 // insert mode
+    "\x1b[5;20r\x1b[?6h"      // scroll region, origin mode
+    "\x1b[?5h"                // reverse video
+    "\x1b[?7l"                // no auto-wrap
+    "\x1b="                   // application keypad
+    "\x1b[?1h"                // application cursor keys
     "\x1b[?1003h\x1b[?1006h"  // every motion reported, SGR encoding
-    "\x1b[?2004h"          // bracketed paste
-    "\x1b[1;5;7m";         // bold, blink, reverse attributes
+    "\x1b[?2004h"             // bracketed paste
+    "\x1b[1;5;7m";            // bold, blink, reverse attributes
 
 TEST(TerminalModesTest, SetUpUndoesWhatAnotherProgramLeft) {
   for (const TerminalProfile& profile : {kXterm, kXterm256, kKitty, kTmux, kScreen}) {
@@ -140,16 +140,23 @@ TEST(TerminalModesTest, SendsEachSequenceOnlyToTheFamiliesThatTakeIt) {
     std::vector<std::string_view> not_sent;
   };
   const Case cases[] = {
-      {"xterm", kXterm, {"\x1b[?1049l", "\x1b[?2004l\x1b[?1004l", "\x1b[>4m", "\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;"},
+      {"xterm",
+       kXterm,
+       {"\x1b[?1049l", "\x1b[?2004l\x1b[?1004l", "\x1b[>4m", "\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;"},
        {"u", "\x1b]P"}},
       {"xterm-256color", kXterm256, {"\x1b[?1049l", "\x1b[>4m"}, {"\x1b]4", "u"}},
       {"kitty", kKitty, {"\x1b[=0;1u", "\x1b[?1049l"}, {"\x1b[>4m", "\x1b]4"}},
       {"tmux", kTmux, {"\x1b[?1049l", "\x1b[?2004l\x1b[?1004l", "\x1b[>4m"}, {"u", "\x1b]"}},
       {"screen", kScreen, {"\x1b[?1049l", "\x1b[?1003l", "\x1b[?1006l"}, {"2004", ">4m", "u", "\x1b]"}},
-      {"Linux console", kLinuxVt, {"\x1b[?9l\x1b[?1000l", "\x1b]P0000000\x1b]P1aa0000", "\x1b]P3aa5500\x1b]P40000aa", "\x1b]P600aaaa\x1b]P7aaaaaa"},
+      {"Linux console",
+       kLinuxVt,
+       {"\x1b[?9l\x1b[?1000l", "\x1b]P0000000\x1b]P1aa0000", "\x1b]P3aa5500\x1b]P40000aa",
+        "\x1b]P600aaaa\x1b]P7aaaaaa"},
        {"1049", "1006", "2004", "1036", ">4m", "u", "\x1b]4"}},
       {"TERM=linux over a line", kLinuxLine, {"\x1b(B"}, {"\x1b]", "1049"}},
-      {"unknown", kOther, {"\x1b(B\x1b)B\x0f", "\x1b[4l", "\x1b[?6l", "\x1b[r", "\x1b[?5l", "\x1b>", "\x1b[?7h"},
+      {"unknown",
+       kOther,
+       {"\x1b(B\x1b)B\x0f", "\x1b[4l", "\x1b[?6l", "\x1b[r", "\x1b[?5l", "\x1b>", "\x1b[?7h"},
        {"1049", "1000", "2004", ">4m", "u", "\x1b]"}},
   };
   for (const Case& c : cases) {

@@ -355,9 +355,9 @@ TEST(TextScreenStartTest, TakesTheCursorFromTheConsoleAndLeavesRowTwentyFive) {
     EXPECT_EQ(screen.background(), 0);
     EXPECT_EQ(screen.attribute(), CellAttribute{0x07});
     // The scroll moves what the console showed; nothing of the grid is shown before the first operation.
-    const std::vector<Call> calls =
-        c.reported && c.reported->row == 25 ? std::vector<Call>{Call::kReadCursor, Call::kScrollCells}
-                                            : std::vector<Call>{Call::kReadCursor};
+    const std::vector<Call> calls = c.reported && c.reported->row == 25
+                                        ? std::vector<Call>{Call::kReadCursor, Call::kScrollCells}
+                                        : std::vector<Call>{Call::kReadCursor};
     EXPECT_EQ(output.calls(), calls);
   }
 }
@@ -440,9 +440,9 @@ TEST_F(TextScreenTest, ResumeTakesTheCursorBackAndLeavesRowTwentyFive) {
     EXPECT_EQ(screen_.foreground(), 14) << "the colours from before the command";
     EXPECT_EQ(screen_.background(), 1);
     EXPECT_TRUE(screen_.cursor_hidden());
-    const std::vector<Call> calls =
-        c.scrolls ? std::vector<Call>{Call::kReadCursor, Call::kHideCursor, Call::kScrollCells}
-                  : std::vector<Call>{Call::kReadCursor, Call::kHideCursor};
+    const std::vector<Call> calls = c.scrolls
+                                        ? std::vector<Call>{Call::kReadCursor, Call::kHideCursor, Call::kScrollCells}
+                                        : std::vector<Call>{Call::kReadCursor, Call::kHideCursor};
     EXPECT_EQ(output_.calls(), calls);
     // The scroll moves the command's rows, never the model's old ones, and the next output sends only
     // its own cell.
