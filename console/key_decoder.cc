@@ -14,12 +14,19 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 
+// What still belongs to a token that was cut off at its length bound, and is skipped as it comes in.
+enum class Tail {
+  kNone,
+  kSequence,  // parameter and intermediate bytes up to a final byte
+  kString,    // anything up to the string terminator
+};
+
 // One character or sequence from the front of the held bytes.
 struct Token {
   size_t length = 0;
   std::optional<KeyString> key;  // nullopt: dropped
   std::optional<CursorReport> report;
-  bool cut_off = false;  // an over-long sequence: the bytes after it that still belong to it are skipped
+  Tail tail = Tail::kNone;
 };
 
 struct ReadContext {
@@ -27,11 +34,13 @@ struct ReadContext {
   bool report_expected;
 };
 
-Token Dropped(size_t length) { return Token{length, std::nullopt, std::nullopt, false}; }
+Token Dropped(size_t length) { return Token{length, std::nullopt, std::nullopt, Tail::kNone}; }
 
 Token Delivered(size_t length, std::optional<KeyString> key) {
-  return Token{length, std::move(key), std::nullopt, false};
+  return Token{length, std::move(key), std::nullopt, Tail::kNone};
 }
+
+Token CutOff(size_t length, Tail tail) { return Token{length, std::nullopt, std::nullopt, tail}; }
 
 KeyString Extended(uint8_t scan) { return KeyString{'\0', static_cast<char>(scan)}; }
 
@@ -210,14 +219,40 @@ Token FinishedSequence(std::string_view sequence, int extra_modifiers, const Rea
   // While a report is outstanding CSI 1;2R is the report, not xterm's Shift+F3.
   if (csi && final_byte == 'R' && context.report_expected) {
     if (std::optional<CursorReport> report = AsCursorReport(marker, *parameters)) {
-      return Token{sequence.size(), std::nullopt, report, false};
+      return Token{sequence.size(), std::nullopt, report, Tail::kNone};
     }
   }
   if (marker != 0) return dropped;
   const std::optional<SequenceCode> code =
       csi ? CsiCode(final_byte, *parameters) : FinalForm(SequenceForm::kSs3Final, final_byte, *parameters);
   if (!code) return dropped;
+  // Enter and the keypad in application keypad mode, kitty's Enter: characters, not extended keys.
+  if (LookUpCharacterSequence(code->form, code->code, 0)) {
+    const std::optional<char> character =
+        LookUpCharacterSequence(code->form, code->code, code->modifiers | extra_modifiers);
+    return Delivered(sequence.size(), character ? std::optional<KeyString>(KeyString(1, *character)) : std::nullopt);
+  }
   return Delivered(sequence.size(), KeyFor(*code, extra_modifiers, context.dialect));
+}
+
+// The three values after CSI M: raw bytes (X10), or UTF-8 of up to two bytes where they are above 95
+// (mode 1005). A two-byte form is taken as one value.
+std::optional<Token> ReadMouseReport(std::string_view bytes, bool settled) {
+  constexpr size_t kValues = 3;
+  size_t position = 3;
+  for (size_t value = 0; value < kValues; ++value) {
+    if (position >= bytes.size()) {
+      if (!settled) return std::nullopt;
+      return Dropped(bytes.size());
+    }
+    const auto byte = static_cast<uint8_t>(bytes[position]);
+    const bool two_byte_lead = byte >= 0xC2 && byte <= 0xDF;
+    if (two_byte_lead && position + 1 >= bytes.size() && !settled) return std::nullopt;
+    const bool continued =
+        two_byte_lead && position + 1 < bytes.size() && (static_cast<uint8_t>(bytes[position + 1]) & 0xC0) == 0x80;
+    position += continued ? 2 : 1;
+  }
+  return Dropped(position);
 }
 
 bool IsNumber(std::string_view text) {
@@ -247,13 +282,8 @@ std::optional<Token> ReadSequence(std::string_view bytes, int extra_modifiers, c
   for (size_t i = 2; i < bytes.size(); ++i) {
     const auto byte = static_cast<uint8_t>(bytes[i]);
     if (byte >= 0x40 && byte <= 0x7E) {
-      // An X10 mouse report, CSI M and three raw bytes, left on by a program that crashed.
-      if (csi && byte == 'M' && i == 2) {
-        constexpr size_t kMouseReportBytes = 6;
-        if (bytes.size() >= kMouseReportBytes) return Dropped(kMouseReportBytes);
-        if (!settled) return std::nullopt;
-        return Dropped(bytes.size());
-      }
+      // A mouse report left on by a program that crashed: CSI M and three values.
+      if (csi && byte == 'M' && i == 2) return ReadMouseReport(bytes, settled);
       return FinishedSequence(bytes.substr(0, i + 1), extra_modifiers, context);
     }
     // rxvt ends Shift+key with '$', an intermediate byte by structure (CSI 23$ is Shift+F11).
@@ -262,10 +292,101 @@ std::optional<Token> ReadSequence(std::string_view bytes, int extra_modifiers, c
     }
     // Any other byte cannot be inside a sequence: what came before it was garbage.
     if (byte < 0x20 || byte > 0x3F) return i == 2 ? unstarted : Dropped(i);
-    if (i + 1 >= KeyDecoder::kMaxSequenceBytes) return Token{i + 1, std::nullopt, std::nullopt, true};
+    if (i + 1 >= KeyDecoder::kMaxSequenceBytes) return CutOff(i + 1, Tail::kSequence);
   }
   if (!settled) return std::nullopt;
   return Dropped(bytes.size());
+}
+
+constexpr char kBel = '\a';
+constexpr uint8_t kStringTerminator = 0x9C;  // ST as an 8-bit control
+
+// Where a control string (OSC, DCS, APC, PM, SOS) that runs from `position` ends: after BEL, ESC \ or ST
+// (raw, or as the UTF-8 of U+009C), or before an ESC that starts something else. Characters are read
+// whole, so a byte 0x9C inside one is not taken for ST. Not finished while the held bytes run out.
+struct StringEnd {
+  size_t end;
+  bool finished;
+};
+
+StringEnd FindStringEnd(std::string_view bytes, size_t position, bool settled) {
+  while (position < bytes.size()) {
+    const auto byte = static_cast<uint8_t>(bytes[position]);
+    if (byte == kBel || byte == kStringTerminator) return {position + 1, true};
+    if (byte == kEsc) {
+      // Settled, an ESC at the very end was the start of a terminator that never came.
+      if (position + 1 >= bytes.size()) return {settled ? position + 1 : position, settled};
+      return {bytes[position + 1] == '\\' ? position + 2 : position, true};
+    }
+    if (byte < 0xC2) {
+      ++position;
+      continue;
+    }
+    const std::optional<Token> character = ReadCharacter(bytes.substr(position), settled);
+    if (!character) return {position, false};
+    if (bytes.substr(position, character->length) == "\xC2\x9C") return {position + character->length, true};
+    position += character->length;
+  }
+  return {position, settled};
+}
+
+// A control string after its introducer of `introducer` bytes: dropped whole, never a key.
+std::optional<Token> ReadControlString(std::string_view bytes, size_t introducer, bool settled) {
+  const StringEnd string_end = FindStringEnd(bytes, introducer, settled);
+  if (string_end.finished) return Dropped(string_end.end);
+  if (string_end.end >= KeyDecoder::kMaxStringBytes) return CutOff(string_end.end, Tail::kString);
+  return std::nullopt;
+}
+
+// ESC followed by these starts a control string: OSC ], DCS P, SOS X, PM ^, APC _.
+constexpr std::string_view kStringIntroducers = "]PX^_";
+// The same as 8-bit controls.
+constexpr std::string_view kC1StringIntroducers = "\x9D\x90\x98\x9E\x9F";
+constexpr uint8_t kC1Csi = 0x9B;
+constexpr uint8_t kC1Ss3 = 0x8F;
+
+std::optional<Token> ReadSequence(std::string_view bytes, int extra_modifiers, const ReadContext& context,
+                                  bool settled);
+
+// An 8-bit control (0x80-0x9F, as a raw byte or as the UTF-8 of U+0080-U+009F) of `introducer` bytes and
+// what belongs to it; such controls come from terminals and links, never from a key, and are dropped.
+std::optional<Token> ReadC1Control(std::string_view bytes, uint8_t control, size_t introducer,
+                                   const ReadContext& context, bool settled) {
+  if (kC1StringIntroducers.find(static_cast<char>(control)) != std::string_view::npos) {
+    return ReadControlString(bytes, introducer, settled);
+  }
+  if (control == kC1Ss3) {
+    if (bytes.size() > introducer) return Dropped(introducer + 1);
+    if (!settled) return std::nullopt;
+    return Dropped(bytes.size());
+  }
+  if (control != kC1Csi) return Dropped(introducer);
+  // Read by the structure of ESC [, then dropped whatever it would have been.
+  const std::string as_escape = "\x1b[" + std::string(bytes.substr(introducer));
+  std::optional<Token> token = ReadSequence(as_escape, 0, context, settled);
+  if (!token) return std::nullopt;
+  if (token->length <= 2) return Dropped(introducer);
+  token->length = token->length - 2 + introducer;
+  token->key.reset();
+  token->report.reset();
+  return token;
+}
+
+// The 8-bit control at the front of the bytes and the length of its introducer, if there is one; nullopt
+// also while a UTF-8 lead byte waits for its second byte.
+struct C1At {
+  uint8_t control;
+  size_t length;
+};
+
+std::optional<C1At> C1Control(std::string_view bytes) {
+  const auto first = static_cast<uint8_t>(bytes[0]);
+  if (first >= 0x80 && first <= 0x9F) return C1At{first, 1};
+  if (first == 0xC2 && bytes.size() >= 2) {
+    const auto second = static_cast<uint8_t>(bytes[1]);
+    if (second >= 0x80 && second <= 0x9F) return C1At{second, 2};
+  }
+  return std::nullopt;
 }
 
 std::optional<Token> ReadEscape(std::string_view bytes, const ReadContext& context, bool settled) {
@@ -275,6 +396,19 @@ std::optional<Token> ReadEscape(std::string_view bytes, const ReadContext& conte
   }
   const char next = bytes[1];
   if (next == '[' || next == 'O') return ReadSequence(bytes, 0, context, settled);
+  if (kStringIntroducers.find(next) != std::string_view::npos) {
+    // Nothing after it in time: it was Alt with that key, as ESC [ alone is Alt+[.
+    if (bytes.size() == 2) {
+      if (!settled) return std::nullopt;
+      return Delivered(2, ExtendedKey(AltScanCode(next)));
+    }
+    // DCS and SOS share their letters with Alt+P and Alt+X; a terminal's DCS reply starts with a
+    // parameter or intermediate byte (1$r, >|, 1+r), a key typed after Alt+P rarely does.
+    const auto after = static_cast<uint8_t>(bytes[2]);
+    const bool parameter_follows = after >= 0x20 && after <= 0x3F;
+    if ((next == 'P' || next == 'X') && !parameter_follows) return Delivered(2, ExtendedKey(AltScanCode(next)));
+    return ReadControlString(bytes, 2, settled);
+  }
   if (next == kEsc) {
     // rxvt and screen put Alt as an ESC in front of a whole sequence; otherwise ESC ESC is Alt+Esc.
     if (bytes.size() == 2) {
@@ -306,6 +440,8 @@ std::optional<Token> ReadEscape(std::string_view bytes, const ReadContext& conte
 std::optional<Token> ReadToken(std::string_view bytes, const ReadContext& context, bool settled) {
   const auto first = static_cast<uint8_t>(bytes[0]);
   if (first == kEsc) return ReadEscape(bytes, context, settled);
+  if (const std::optional<C1At> c1 = C1Control(bytes))
+    return ReadC1Control(bytes, c1->control, c1->length, context, settled);
   if (first >= 0x80) return ReadCharacter(bytes, settled);
   return Delivered(1, PlainByteKey(first));
 }
@@ -317,7 +453,11 @@ struct CutOffTail {
   bool finished;
 };
 
-CutOffTail FindCutOffTail(std::string_view held, size_t position) {
+CutOffTail FindCutOffTail(std::string_view held, size_t position, Tail tail) {
+  if (tail == Tail::kString) {
+    const StringEnd string_end = FindStringEnd(held, position, false);
+    return {string_end.end, string_end.finished};
+  }
   for (; position < held.size(); ++position) {
     const auto byte = static_cast<uint8_t>(held[position]);
     if (byte >= 0x20 && byte <= 0x3F) continue;
@@ -342,12 +482,12 @@ void KeyDecoder::Feed(std::string_view bytes) {
 }
 
 std::optional<KeyString> KeyDecoder::Next() {
-  while (!held_.empty()) {
+  while (!held_.empty() && skipping_ == Skipping::kNone) {
     std::optional<Token> token = TokenAt(held_, settled_, 0, {dialect_, report_expected_});
     if (!token) return std::nullopt;
     Erase(0, token->length);
-    if (token->cut_off) {
-      skipping_ = true;
+    if (token->tail != Tail::kNone) {
+      skipping_ = token->tail == Tail::kString ? Skipping::kString : Skipping::kSequence;
       SkipCutOffTail();
     }
     if (token->report) {
@@ -360,6 +500,8 @@ std::optional<KeyString> KeyDecoder::Next() {
 }
 
 std::optional<std::chrono::milliseconds> KeyDecoder::PendingTimeout() const {
+  // A cut-off string whose terminator never comes must not swallow the keys typed after it for good.
+  if (skipping_ == Skipping::kString) return kSequenceWait;
   size_t position = 0;
   while (position < held_.size()) {
     const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, report_expected_});
@@ -368,18 +510,25 @@ std::optional<std::chrono::milliseconds> KeyDecoder::PendingTimeout() const {
       const bool escape_only = held_.find_first_not_of(kEsc, position) == std::string::npos;
       return escape_only ? kEscapeWait : kSequenceWait;
     }
-    if (token->cut_off) return std::nullopt;
+    if (token->tail != Tail::kNone) return token->tail == Tail::kString ? std::optional(kSequenceWait) : std::nullopt;
     position += token->length;
   }
   return std::nullopt;
 }
 
-void KeyDecoder::Expire() { settled_ = held_.size(); }
+void KeyDecoder::Expire() {
+  if (skipping_ == Skipping::kString) {
+    // The string's end never came: what is held (at most an ESC) went with it.
+    skipping_ = Skipping::kNone;
+    held_.clear();
+  }
+  settled_ = held_.size();
+}
 
 void KeyDecoder::Flush() {
   held_.clear();
   settled_ = 0;
-  skipping_ = false;
+  skipping_ = Skipping::kNone;
 }
 
 bool KeyDecoder::Empty() const { return held_.empty(); }
@@ -411,8 +560,8 @@ std::optional<CursorReport> KeyDecoder::TakeCursorReport() {
     }
     position += token->length;
     // Garbage typed before the report must not hide it: look past the whole over-long sequence.
-    if (token->cut_off) {
-      const CutOffTail tail = FindCutOffTail(held_, position);
+    if (token->tail != Tail::kNone) {
+      const CutOffTail tail = FindCutOffTail(held_, position, token->tail);
       if (!tail.finished) return std::nullopt;
       position = tail.end;
     }
@@ -431,9 +580,9 @@ void KeyDecoder::Erase(size_t position, size_t length) {
 }
 
 void KeyDecoder::SkipCutOffTail() {
-  if (!skipping_) return;
-  const CutOffTail tail = FindCutOffTail(held_, 0);
-  skipping_ = !tail.finished;
+  if (skipping_ == Skipping::kNone) return;
+  const CutOffTail tail = FindCutOffTail(held_, 0, skipping_ == Skipping::kString ? Tail::kString : Tail::kSequence);
+  if (tail.finished) skipping_ = Skipping::kNone;
   Erase(0, tail.end);
 }
 

@@ -27,6 +27,8 @@ class KeyDecoder {
   static constexpr std::chrono::milliseconds kSequenceWait{500};
   // A sequence that has not ended by this many bytes is garbage: dropped, with the rest of it.
   static constexpr size_t kMaxSequenceBytes = 64;
+  // A control string (a terminal's reply, a clipboard) is held up to this many bytes, then skipped.
+  static constexpr size_t kMaxStringBytes = 4096;
 
   explicit KeyDecoder(KeyDialect dialect);
 
@@ -62,8 +64,10 @@ class KeyDecoder {
   // Later bytes cannot extend the first settled_ held bytes: they were held at Expire(), or stood
   // before a report taken out of the middle.
   size_t settled_ = 0;
-  // The rest of an over-long sequence is still coming in; held_ is empty meanwhile.
-  bool skipping_ = false;
+  // The rest of an over-long sequence or string is still coming in; held_ is empty meanwhile (but for
+  // an ESC that may start a string's terminator).
+  enum class Skipping { kNone, kSequence, kString };
+  Skipping skipping_ = Skipping::kNone;
   bool report_expected_ = false;
   std::optional<CursorReport> report_;
 };

@@ -125,6 +125,27 @@ constexpr bool SequencesAreUnambiguous() {
 }
 static_assert(SequencesAreUnambiguous());
 
+struct CharacterRow {
+  SequenceForm form;
+  int code;
+  char plain;
+  char with_ctrl;  // 0: the PC drops the key with Ctrl
+};
+
+// clang-format off
+constexpr std::array kCharacterSequences = std::to_array<CharacterRow>({
+    // The keypad in application keypad mode (ESC =): xterm family, the Linux console, rxvt, tmux, screen.
+    {kSs3Final, 'M', '\r', '\n'},
+    {kSs3Final, 'j', '*', 0}, {kSs3Final, 'k', '+', 0}, {kSs3Final, 'l', ',', 0}, {kSs3Final, 'm', '-', 0},
+    {kSs3Final, 'n', '.', 0}, {kSs3Final, 'o', '/', 0}, {kSs3Final, 'X', '=', 0},
+    {kSs3Final, 'p', '0', 0}, {kSs3Final, 'q', '1', 0}, {kSs3Final, 'r', '2', 0}, {kSs3Final, 's', '3', 0},
+    {kSs3Final, 't', '4', 0}, {kSs3Final, 'u', '5', 0}, {kSs3Final, 'v', '6', 0}, {kSs3Final, 'w', '7', 0},
+    {kSs3Final, 'x', '8', 0}, {kSs3Final, 'y', '9', 0},
+    // kitty's keyboard protocol, should a program have left it on.
+    {kCsiU, 13, '\r', '\n'},
+});
+// clang-format on
+
 // BIOS extended-key codes (INT 16h, 101/102-key keyboard); 0 where the BIOS gives none we deliver.
 struct ScanRow {
   PcKey key;
@@ -211,6 +232,17 @@ std::optional<SequenceKey> LookUpSequence(SequenceForm form, int code, KeyDialec
     if (row.form == form && row.code == code && (row.dialects & DialectBit(dialect)) != 0) {
       return SequenceKey{row.key, row.modifiers};
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<char> LookUpCharacterSequence(SequenceForm form, int code, int modifiers) {
+  for (const CharacterRow& row : kCharacterSequences) {
+    if (row.form != form || row.code != code) continue;
+    // Shift changes neither Enter nor the keypad's characters; Alt and combinations have no PC code.
+    if (modifiers == 0 || modifiers == kShiftBit) return row.plain;
+    if (modifiers == kCtrlBit && row.with_ctrl != 0) return row.with_ctrl;
+    return std::nullopt;
   }
   return std::nullopt;
 }

@@ -50,6 +50,10 @@ struct SequenceKey {
 // code: the final byte for the final forms, the number for the others.
 std::optional<SequenceKey> LookUpSequence(SequenceForm form, int code, KeyDialect dialect);
 
+// Keys that give a character although they arrive as a sequence: Enter and the keypad in application
+// keypad mode (SS3 M, SS3 p..y), kitty's CSI 13 u. The byte the PC gives them with these modifiers.
+std::optional<char> LookUpCharacterSequence(SequenceForm form, int code, int modifiers);
+
 // The BIOS extended-key code of the key with these modifier bits, if the BIOS has one.
 std::optional<uint8_t> ScanCode(PcKey key, int modifiers);
 

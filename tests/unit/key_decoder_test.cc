@@ -164,7 +164,7 @@ std::vector<DecoderCase> DecoderCases() {
       {kAll, "\xc3\xa4", {Ch('\x84')}}, {kAll, "\xc3\x9f", {Ch('\xe1')}}, {kAll, "\xc3\x84", {Ch('\x8e')}},
       {kAll, "\xc2\xa7", {Ch(21)}}, {kAll, "\xc2\xb2", {Ch('\xfd')}}, {kAll, "\xce\xb2", {Ch('\xe1')}},
       {kAll, "\xc3\xbf", {Ch('\x98')}}, {kAll, "\xe2\x82\xac", dropped}, {kAll, "\xc2\xb3", dropped},
-      {kAll, "\xf0\x9f\x98\x80", dropped}, {kAll, "\xc2\x9b", dropped}, {kAll, "\x1b\xc3\xa4", dropped},
+      {kAll, "\xf0\x9f\x98\x80", dropped}, {kAll, "\xc2\x85", dropped}, {kAll, "\x1b\xc3\xa4", dropped},
       // Not UTF-8: Latin-1 from an 8-bit terminal (an unfinished or overlong form too).
       {kAll, "\xe4x", {Ch('\x84'), Ch('x')}}, {kAll, "\xff", {Ch('\x98')}}, {kAll, "\x85", dropped},
       {kAll, "\xc0\xa4", dropped}, {kAll, "\xe4\xa4x", {Ch('\x84'), Ch('x')}},
@@ -178,8 +178,28 @@ std::vector<DecoderCase> DecoderCases() {
       {kAll, "\x1b[1;4P", dropped}, {kAll, "\x1b[1;6P", dropped}, {kAll, "\x1b[1;7P", dropped},
       {kAll, "\x1b[1;8P", dropped}, {kAll, "\x1b[1;9P", dropped}, {kAll, "\x1b[15;13~", dropped},
       {kAll, "\x1b[57361u", dropped}, {kAll, "\x1b[97;5u", dropped}, {kAll, "\x1b[27;5;50~", dropped},
-      {kAll, "\x1b[E", dropped}, {kAll, "\x1b[G", dropped}, {kAll, "\x1bOp", dropped},
-      {kAll, "\x1bOM", dropped}, {kAll, "\x1b[16~", dropped}, {kAll, "\x1b[[Z", dropped},
+      {kAll, "\x1b[E", dropped}, {kAll, "\x1b[G", dropped}, {kAll, "\x1b[16~", dropped},
+      {kAll, "\x1b[[Z", dropped}, {kAll, "\x1bO3M", dropped}, {kAll, "\x1bO5M", {Ch(10)}}, {kAll, "\x1b\x1bOM", dropped},
+      // Enter and the keypad in application keypad mode give what they give in numeric mode; kitty's Enter.
+      {kAll, "\x1bOM", {Ch(13)}}, {kAll, "\x1bOp", {Ch('0')}}, {kAll, "\x1bOy", {Ch('9')}},
+      {kAll, "\x1bOk", {Ch('+')}}, {kAll, "\x1bOn", {Ch('.')}}, {kAll, "\x1bO2M", {Ch(13)}},
+      {kAll, "\x1b[13u", {Ch(13)}}, {kAll, "\x1b[13;5u", {Ch(10)}}, {kAll, "\x1b[13;2u", {Ch(13)}},
+      {kAll, "\x1b[13;3u", dropped},
+      // Control strings, replies to a game's queries that may arrive after it ended: dropped whole.
+      {kAll, "\x1b]11;rgb:0000/0000/0000\x1b\\", dropped}, {kAll, "\x1b]52;c;SGFsbG8=\a", dropped},
+      {kAll, "\x1bP>|xterm(379)\x1b\\", dropped}, {kAll, "\x1bP1$r0m\x1b\\", dropped},
+      {kAll, "\x1bP1+r544e=787465726d\x1b\\", dropped}, {kAll, "\x1b_Gi=1;OK\x1b\\", dropped},
+      {kAll, "\x1b^geheim\x1b\\", dropped}, {kAll, "\x1bX1 Text\x1b\\", dropped},
+      {kAll, "\x1b]0;t\x9c", dropped}, {kAll, "\x1b]0;t\xc2\x9c", dropped},
+      {kAll, "\x1b]0;\xc4\x9c\xc3\xa4\a", dropped}, {kAll, "\x1b]0;ohne Ende\x1b[A", {Ext(72)}},
+      // 8-bit controls, raw or as UTF-8, with what belongs to them.
+      {kAll, "\x9b" "1;5A", dropped}, {kAll, "\xc2\x9b" "A", dropped}, {kAll, "\x9b" "12;40R", dropped},
+      {kAll, "\x9d" "11;rgb:0/0/0\a", dropped}, {kAll, "\xc2\x9d" "0;t\xc2\x9c", dropped},
+      {kAll, "\x90" ">|x\x9c", dropped}, {kAll, "\x8f" "A", dropped}, {kAll, "\x9f" "x\x9c", dropped},
+      // Mouse reports in every encoding: X10 (raw bytes, also above 95), 1005 (UTF-8), 1015, 1006.
+      {kAll, "\x1b[M \xff!", dropped}, {kAll, "\x1b[M \xc3\x80!", dropped},
+      {kAll, "\x1b[M\xc2\x80\xc3\x80\xc4\x80", dropped}, {kAll, "\x1b[32;100;20M", dropped},
+      {kAll, "\x1b[<0;100;20M", dropped},
       // Reports and protocol noise: focus, mouse, paste brackets, replies nobody asked for.
       {kAll, "\x1b[I", dropped}, {kAll, "\x1b[O", dropped}, {kAll, "\x1b[<0;12;5M", dropped},
       {kAll, "\x1b[<0;12;5m", dropped}, {kAll, "\x1b[M !!", dropped}, {kAll, "\x1b[200~", dropped},
@@ -221,15 +241,29 @@ struct ExpiryCase {
 
 TEST(KeyDecoderTest, UnfinishedInputWaitsUntilExpired) {
   const std::vector<ExpiryCase> cases = {
-      {"\x1b", KeyDecoder::kEscapeWait, {Ch(27)}},       {"a\x1b", KeyDecoder::kEscapeWait, {Ch('a'), Ch(27)}},
+      {"\x1b", KeyDecoder::kEscapeWait, {Ch(27)}},
+      {"a\x1b", KeyDecoder::kEscapeWait, {Ch('a'), Ch(27)}},
       {"\x1b\x1b", KeyDecoder::kEscapeWait, {}},        // Alt+Esc
       {"\x1bO", KeyDecoder::kSequenceWait, {Ext(24)}},  // Alt+Shift+O after all
-      {"\x1b[", KeyDecoder::kSequenceWait, {}},          {"\x1b[1;5", KeyDecoder::kSequenceWait, {}},
-      {"\x1bO5", KeyDecoder::kSequenceWait, {}},         {"\x1b[[", KeyDecoder::kSequenceWait, {}},
-      {"\x1b\x1b[1", KeyDecoder::kSequenceWait, {}},     {"\x1b[M !", KeyDecoder::kSequenceWait, {}},
+      {"\x1b[", KeyDecoder::kSequenceWait, {}},
+      {"\x1b[1;5", KeyDecoder::kSequenceWait, {}},
+      {"\x1bO5", KeyDecoder::kSequenceWait, {}},
+      {"\x1b[[", KeyDecoder::kSequenceWait, {}},
+      {"\x1b\x1b[1", KeyDecoder::kSequenceWait, {}},
+      {"\x1b[M !", KeyDecoder::kSequenceWait, {}},
       {"\xc3", KeyDecoder::kSequenceWait, {}},            // Latin-1 A tilde: no code
       {"\xe4", KeyDecoder::kSequenceWait, {Ch('\x84')}},  // Latin-1 a umlaut from an 8-bit keyboard
       {"\x1b\xc3", KeyDecoder::kSequenceWait, {}},
+      // A string whose end never comes is dropped whole; Alt+P and Alt+X alone stay keys.
+      {"\x1b]11;rgb:00", KeyDecoder::kSequenceWait, {}},
+      {"\x1bP>|xterm", KeyDecoder::kSequenceWait, {}},
+      {"\x1bP", KeyDecoder::kSequenceWait, {Ext(25)}},
+      {"\x1bX", KeyDecoder::kSequenceWait, {Ext(45)}},
+      {"\x9d"
+       "0;t",
+       KeyDecoder::kSequenceWait,
+       {}},
+      {"\x1b]0;t\x1b", KeyDecoder::kSequenceWait, {}},
   };
   for (const ExpiryCase& test_case : cases) {
     SCOPED_TRACE(Visible(test_case.held));
@@ -361,6 +395,33 @@ TEST(KeyDecoderTest, OverLongSequenceIsDroppedWithItsRest) {
   EXPECT_TRUE(decoder.Empty());
   decoder.Feed("~b");
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{"b"});
+}
+
+// A clipboard string of any length is dropped whole and held only up to the bound; one whose end never
+// comes swallows no key typed after the wait.
+TEST(KeyDecoderTest, OverLongStringIsDroppedWithItsRest) {
+  const std::string clipboard = "\x1b]52;c;" + std::string(3 * KeyDecoder::kMaxStringBytes, 'Q');
+  for (const std::string_view end : {"\a", "\x1b\\", "\x9c"}) {
+    SCOPED_TRACE(Visible(std::string(end)));
+    KeyDecoder decoder(KeyDialect::kXterm);
+    for (size_t at = 0; at < clipboard.size(); at += 1000) {
+      decoder.Feed(clipboard.substr(at, 1000));
+      EXPECT_EQ(decoder.Next(), std::nullopt);
+      EXPECT_LE(decoder.held_bytes(), KeyDecoder::kMaxStringBytes + 1000);
+    }
+    // The terminator split from its ESC.
+    decoder.Feed(end.substr(0, 1));
+    EXPECT_EQ(decoder.Next(), std::nullopt);
+    decoder.Feed(std::string(end.substr(1)) + "z");
+    EXPECT_EQ(Drain(decoder), std::vector<KeyString>{"z"});
+  }
+  KeyDecoder decoder(KeyDialect::kXterm);
+  decoder.Feed(clipboard);
+  EXPECT_EQ(decoder.Next(), std::nullopt);
+  EXPECT_EQ(decoder.PendingTimeout(), KeyDecoder::kSequenceWait);
+  decoder.Expire();
+  decoder.Feed("\x1b[B");
+  EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ext(80)});
 }
 
 // Line noise: whatever comes, only well-formed key strings come out, and Next() leaves nothing
