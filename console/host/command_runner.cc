@@ -1,19 +1,25 @@
-// The child runs in its own foreground process group with default signals; the menu waits and never stops.
+// The child runs in its own foreground process group with default signals; the menu waits, continues
+// whatever of it stops, and afterwards ends what it left holding the terminal.
 #include "console/host/command_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/glyph_table.h"
+#include "console/host/process_tree.h"
 #include "console/host/signal_bridge.h"
 #include "console/run_error.h"
 
@@ -26,6 +32,12 @@ namespace {
 constexpr std::string_view kInterpreterEntry = "COMSPEC=";
 constexpr const char* kDefaultInterpreter = "/bin/sh";
 constexpr int kExecPatienceMs = 50;  // between looks whether the child stopped before its exec
+// Between looks whether a process of the command stopped: nothing tells us when a grandchild does.
+constexpr std::chrono::milliseconds kStopCheck{200};
+// What a process left behind gets between SIGHUP and SIGKILL: enough to save and close on a hang-up,
+// short enough that the menu is back before a user wonders.
+constexpr std::chrono::milliseconds kLeftoverGrace{300};
+constexpr std::chrono::milliseconds kLeftoverStep{10};
 
 std::string Interpreter() {
   for (char** entry = environ; *entry; ++entry) {
@@ -63,6 +75,8 @@ Started StartCommand(const char* interpreter, char* const* arguments, bool own_g
   sigset_t old;
   sigprocmask(SIG_SETMASK, &all, &old);
   const pid_t child = fork();
+  // Before signals are unblocked, so that its end is never reaped by the handler.
+  if (child > 0) signal_bridge::SetWatchedChild(child);
   if (child == 0) {
     if (own_group) {
       // Its own foreground group: Ctrl+Z and Ctrl+C reach the command, never the menu.
@@ -102,7 +116,8 @@ Started StartCommand(const char* interpreter, char* const* arguments, bool own_g
       if (got >= 0 || errno != EINTR) break;
     }
     if (got == static_cast<ssize_t>(sizeof error)) {
-      waitpid(child, nullptr, 0);
+      while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+      }
       started = {-1, error};
     }
   }
@@ -110,22 +125,79 @@ Started StartCommand(const char* interpreter, char* const* arguments, bool own_g
   return started;
 }
 
-// Waits for the command; a stopped command is continued at once, so the kiosk never freezes.
+// Sleeps until a child changes state or the time is up.
+void AwaitChildEvent(std::chrono::milliseconds at_most) {
+  pollfd wake{signal_bridge::WakeFd(), POLLIN, 0};
+  if (wake.fd < 0) {
+    std::this_thread::sleep_for(at_most);
+    return;
+  }
+  if (poll(&wake, 1, static_cast<int>(at_most.count())) > 0) signal_bridge::DrainWake();
+}
+
+// Continues every process of ours that a signal stopped: the command, its group, and what moved away
+// from it. The kiosk's user has no job control, so nothing else ever would.
+void ContinueStopped(pid_t group) {
+  bool any = false;
+  for (const ProcessState& process : DescendantsOf(getpid())) {
+    if (process.state != 'T') continue;
+    any = true;
+    if (process.group != group) kill(process.pid, SIGCONT);
+  }
+  if (any && group > 0) kill(-group, SIGCONT);
+}
+
+// Waits for the command; whatever of it stops is continued, so the kiosk never freezes.
 void WaitFor(pid_t child, bool own_group) {
+  const pid_t group = own_group ? child : 0;
   for (;;) {
     int status = 0;
-    const pid_t done = waitpid(child, &status, WUNTRACED);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return;
+    const pid_t done = waitpid(child, &status, WUNTRACED | WNOHANG);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) break;
+    if (done == child && !WIFSTOPPED(status)) break;
+    if (done == child) kill(own_group ? -child : child, SIGCONT);
+    ContinueStopped(group);
+    AwaitChildEvent(kStopCheck);
+  }
+  signal_bridge::SetWatchedChild(0);
+  // Its own children may still be stopped with it.
+  if (own_group) kill(-child, SIGCONT);
+}
+
+void ReapEnded() {
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+// The processes the command left that still have the terminal open would read the keys typed at the
+// menu, the password among them: hung up, and killed if they hold on. Those that let go stay.
+void EndLeftovers(int tty_fd) {
+  struct stat terminal {};
+  if (tty_fd < 0 || fstat(tty_fd, &terminal) != 0) return;
+  const auto holding = [&] {
+    std::vector<pid_t> pids;
+    for (const ProcessState& process : DescendantsOf(getpid())) {
+      if (process.state != 'Z' && HoldsTerminal(process.pid, terminal.st_rdev)) pids.push_back(process.pid);
     }
-    if (WIFSTOPPED(status)) {
-      kill(own_group ? -child : child, SIGCONT);
-      continue;
-    }
-    // Its own children may still be stopped with it.
-    if (own_group) kill(-child, SIGCONT);
-    return;
+    return pids;
+  };
+  std::vector<pid_t> leftovers = holding();
+  if (leftovers.empty()) return;
+  for (const pid_t pid : leftovers) {
+    kill(pid, SIGHUP);
+    kill(pid, SIGCONT);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kLeftoverGrace;
+  while (!leftovers.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kLeftoverStep);
+    ReapEnded();
+    leftovers = holding();
+  }
+  for (const pid_t pid : leftovers) kill(pid, SIGKILL);
+  for (int step = 0; step < 10 && !holding().empty(); ++step) {
+    std::this_thread::sleep_for(kLeftoverStep);
+    ReapEnded();
   }
 }
 
@@ -154,6 +226,8 @@ void RunCommand(Console& console, const Text& command_line, CallerLocation where
   arguments.push_back(nullptr);
 
   const int tty_fd = console.terminal().input_is_terminal() ? STDIN_FILENO : -1;
+  // What the command leaves behind comes to us, whatever session it moves to.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   // Job control only where we own the terminal's foreground.
   const bool own_group = tty_fd >= 0 && tcgetpgrp(tty_fd) == getpgrp();
   // Ignored from before the hand-over to after the take-back: in between the terminal is in the
@@ -162,7 +236,10 @@ void RunCommand(Console& console, const Text& command_line, CallerLocation where
   console.HandOver();
   const Started started = StartCommand(interpreter.c_str(), arguments.data(), own_group);
   if (started.failure == 0) WaitFor(started.child, own_group);
+  signal_bridge::SetWatchedChild(0);
   const int failure = started.failure;
+  EndLeftovers(console.terminal().tty_fd());
+  ReapEnded();
   if (own_group) TakeForeground(tty_fd);
   console.TakeBack();
   signal_bridge::SetInterruptsIgnored(false);

@@ -82,20 +82,25 @@ Console::Console()
       output_(MakeOutput(terminal_, keyboard_)),
       screen_(HandResetToSignals(output_)) {
   keyboard_.SetWakeHandler([this] { output_.Service(); });
+  keyboard_.FlushTypeAhead();
 }
 
 Console::~Console() { Release(); }
 
+// Everything the hand-over sends goes out while raw mode still holds, so that a Ctrl+S typed as the
+// command starts cannot stop it half-way.
 void Console::HandOver() {
-  keyboard_.Suspend();
   screen_.Suspend();
   terminal_.Write(output_.ResetBytes());
+  keyboard_.Suspend();
 }
 
 void Console::TakeBack() {
-  // Raw mode first, so that the cursor report is neither echoed nor held for a line; the set-up
-  // follows the report, since it moves the cursor.
+  // Raw mode (and the output restarted) first, so that the cursor report is neither echoed nor held
+  // for a line, and what was typed during the command is gone before it; the set-up follows the
+  // report, since it moves the cursor.
   keyboard_.Resume();
+  keyboard_.FlushTypeAhead();
   output_.TakeBack();
   screen_.Resume();
 }
@@ -137,6 +142,7 @@ int CloseWithError(std::optional<Console>& console, std::string_view module_name
 }  // namespace
 
 int RunProgram(std::string_view module_name, const std::function<void(Console&)>& body) {
+  OpenClosedStandardDescriptors();
   std::optional<Console> console;
   // The low-level stack report is written by a signal handler, so it is made ready now.
   signal_bridge::SetStackReport(STDOUT_FILENO, Cp437ToUtf8(ReportText(kStackOverflowKey, module_name, {})));

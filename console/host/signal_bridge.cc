@@ -2,13 +2,16 @@
 #include "console/host/signal_bridge.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +34,7 @@ struct Bridge {
   std::array<char, kMaxReport> report{};
   std::size_t report_size = 0;
   std::atomic<bool> interrupts_ignored{false};
+  std::atomic<pid_t> watched_child{0};
   std::atomic<bool> resized{false};
   std::atomic<bool> continued{false};
   int wake_read = -1;
@@ -42,8 +46,16 @@ struct Bridge {
 Bridge bridge;
 
 void WriteAll(int fd, const char* bytes, std::size_t size) {
+  constexpr int kPatienceMs = 100;  // the screen's descriptor does not block; a stopped one gets this
+  int stalls = 0;
   while (size > 0) {
     const ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EAGAIN && stalls++ < 10) {
+      tcflow(fd, TCOON);
+      pollfd writable{fd, POLLOUT, 0};
+      poll(&writable, 1, kPatienceMs);
+      continue;
+    }
     if (n <= 0) return;  // nothing more can be done from a handler
     bytes += n;
     size -= static_cast<std::size_t>(n);
@@ -81,6 +93,14 @@ bool IsStackOverflow(const siginfo_t* info) {
   return bridge.stack_limit != 0 && address < bridge.stack_top && address + kGuard >= bridge.stack_limit;
 }
 
+// Ends the process by the signal itself, with its default action (and core dump where it has one),
+// once the terminal is given back.
+void OnFatal(int sig) {
+  RestoreTerminal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
 void OnCrash(int sig, siginfo_t* info, void*) {
   if (sig == SIGSEGV && IsStackOverflow(info) && bridge.report_fd >= 0) {
     WriteReset();
@@ -99,6 +119,19 @@ void OnResize(int) {
   Wake();
 }
 
+void OnChild(int) {
+  const int saved_errno = errno;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) break;
+    // The waiter reaps its command, and the others after it.
+    if (info.si_pid == bridge.watched_child.load()) break;
+    waitpid(info.si_pid, nullptr, WNOHANG);
+  }
+  Wake();
+  errno = saved_errno;
+}
+
 void OnContinue(int) {
   bridge.continued.store(true);
   Wake();
@@ -114,6 +147,15 @@ void Handle(int sig, void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+// For a handler that ends the process: the default action is back before it runs again.
+void HandleOnce(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
   sigaction(sig, &action, nullptr);
 }
 
@@ -147,9 +189,17 @@ void Install(int tty_fd, int screen_fd) {
   RememberStackBounds();
   SetUpAlternateStack();
   for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) Handle(sig, OnTermination);
+  // Every other signal whose default action ends the process: a CPU or file-size limit, a timer or a
+  // user signal sent from outside, a real-time signal.
+  for (const int sig :
+       {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSYS, SIGTRAP, SIGSTKFLT}) {
+    HandleOnce(sig, OnFatal);
+  }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) HandleOnce(sig, OnFatal);
   for (const int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) Handle(sig, OnIgnored);
   Handle(SIGWINCH, OnResize);
   Handle(SIGCONT, OnContinue);
+  Handle(SIGCHLD, OnChild);
   for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     struct sigaction action {};
     action.sa_sigaction = OnCrash;
@@ -179,6 +229,8 @@ void SetStackReport(int fd, std::string_view bytes) {
 }
 
 void SetInterruptsIgnored(bool ignored) { bridge.interrupts_ignored.store(ignored); }
+
+void SetWatchedChild(pid_t child) { bridge.watched_child.store(child); }
 
 PendingSignals TakePending() {
   PendingSignals pending;

@@ -1,6 +1,7 @@
 // The signal bridge: the one global of the console, so that signal handlers can give the terminal back.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <string_view>
@@ -24,9 +25,12 @@ void SetResetBytes(std::string_view reset_bytes);
 void SetStackReport(int fd, std::string_view bytes);
 // While a command runs, Ctrl+C and Ctrl+\ belong to it, not to us.
 void SetInterruptsIgnored(bool ignored);
+// The command being waited for (0: none): its end is left to the waiter; every other child that ends,
+// an orphan that came to us among them, is reaped as it ends.
+void SetWatchedChild(pid_t child);
 PendingSignals TakePending();
 bool AnyPending();
-// Readable whenever a signal is pending: lets poll() wake up for it.
+// Readable whenever a signal is pending or a child changed state: lets poll() wake up for it.
 int WakeFd();
 void DrainWake();
 

@@ -32,18 +32,30 @@ class TtouBlocked {
 
 bool Gone(int err) { return err == EIO || err == EPIPE || err == ENXIO || err == EBADF; }
 
+constexpr std::chrono::milliseconds kWritePatience{250};  // between restarts of stopped output
+
+// The terminal opened anew: a description of our own, non-blocking without touching the one that
+// commands share, so that no write of ours can hang in the kernel.
+int OpenScreen(const char* path) { return open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); }
+
 }  // namespace
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is fd itself, since those below it are open by now.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
 
 Terminal::Terminal() {
   input_is_terminal_ = isatty(STDIN_FILENO) == 1;
   output_is_terminal_ = isatty(STDOUT_FILENO) == 1;
-  if (output_is_terminal_) {
-    screen_fd_ = STDOUT_FILENO;
-  } else {
-    // The screen is the console even when standard output goes to a file, as the report does.
-    screen_fd_ = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    own_screen_fd_ = screen_fd_ >= 0;
-  }
+  // The screen is the console even when standard output goes to a file, as the report does.
+  screen_fd_ = OpenScreen(output_is_terminal_ ? "/proc/self/fd/1" : "/dev/tty");
+  own_screen_fd_ = screen_fd_ >= 0;
+  if (!own_screen_fd_ && output_is_terminal_) screen_fd_ = STDOUT_FILENO;
   tty_fd_ = input_is_terminal_ ? STDIN_FILENO : screen_fd_;
 }
 
@@ -71,37 +83,47 @@ void Terminal::EnterRaw() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   SetAttributes(raw);
+  // A Ctrl+S typed while the user's settings were in force may have stopped the output.
+  TtouBlocked blocked;
+  tcflow(tty_fd_, TCOON);
 }
 
 void Terminal::Restore() {
   if (remembered_) SetAttributes(*remembered_);
 }
 
+// At once, never after the output drained: stopped output would never drain.
 bool Terminal::SetAttributes(const termios& settings) {
   TtouBlocked blocked;
-  while (tcsetattr(tty_fd_, TCSADRAIN, &settings) != 0) {
+  while (tcsetattr(tty_fd_, TCSANOW, &settings) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
 }
 
-void Terminal::Write(std::string_view bytes) {
-  if (screen_fd_ < 0) return;
+bool Terminal::Write(std::string_view bytes) {
+  if (screen_fd_ < 0) return true;
+  auto stalled_since = std::chrono::steady_clock::now();
   while (!bytes.empty()) {
     const ssize_t n = write(screen_fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // Someone else put the shared descriptor into non-blocking mode; wait until it drains.
-        pollfd writable{screen_fd_, POLLOUT, 0};
-        poll(&writable, 1, -1);
-        continue;
-      }
-      if (Gone(errno)) throw TerminalGone();
-      return;
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      stalled_since = std::chrono::steady_clock::now();
+      continue;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      if (Gone(errno)) throw TerminalGone();
+      return false;
+    }
+    pollfd writable{screen_fd_, POLLOUT, 0};
+    if (poll(&writable, 1, static_cast<int>(kWritePatience.count())) > 0) continue;
+    if (std::chrono::steady_clock::now() - stalled_since >= kWriteStall) return false;
+    // Stopped by a Ctrl+S, or by a command's tcflow: started again, as nobody else would.
+    TtouBlocked blocked;
+    tcflow(tty_fd_, TCOON);
   }
+  return true;
 }
 
 std::size_t Terminal::ReadAvailable(char* buffer, std::size_t size, bool& end_of_input) {

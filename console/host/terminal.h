@@ -17,6 +17,10 @@ class TerminalGone : public std::exception {
   const char* what() const noexcept override { return "terminal gone"; }
 };
 
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null, so that none of ours lands there and
+// a command gets what it expects on them. The first thing a program does.
+void OpenClosedStandardDescriptors();
+
 class Terminal {
  public:
   Terminal();
@@ -34,11 +38,15 @@ class Terminal {
 
   // Remembers the settings now in force; they are what Restore puts back.
   void Remember();
+  // Raw mode, then the output restarted, should flow control have stopped it.
   void EnterRaw();
   void Restore();
 
-  // Writes all bytes to the screen; throws TerminalGone when the terminal has hung up.
-  void Write(std::string_view bytes);
+  // Writes the bytes to the screen; throws TerminalGone when the terminal has hung up. Never waits for
+  // ever: output stopped by flow control is restarted, and bytes that a terminal takes from nobody for
+  // kWriteStall are dropped (false then).
+  bool Write(std::string_view bytes);
+  static constexpr std::chrono::milliseconds kWriteStall{2000};
   // Bytes waiting on standard input, without waiting: 0 when none. end_of_input is set at its end.
   std::size_t ReadAvailable(char* buffer, std::size_t size, bool& end_of_input);
   enum class Wake { kInputOrSignal, kInputOnly };

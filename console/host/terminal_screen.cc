@@ -27,7 +27,11 @@ void TerminalScreen::Send(std::string bytes) {
     bytes.insert(0, SetUpBytes(renderer_.profile()));
     set_up_owed_ = false;
   }
-  if (!bytes.empty()) terminal_.Write(bytes);
+  if (bytes.empty() || terminal_.Write(bytes)) return;
+  // The terminal took nothing for seconds and the bytes were dropped: everything goes again next time.
+  const auto [rows, columns] = terminal_.Size();
+  renderer_.Resize(rows, columns);
+  set_up_owed_ = true;
 }
 
 void TerminalScreen::ShowCells(const Grid& cells, CellRange changed) {
