@@ -61,8 +61,8 @@ Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profil
 }
 
 void Renderer::SetSize(int rows, int columns) {
-  rows_ = std::max(rows, 1);
-  columns_ = std::max(columns, 1);
+  rows_ = std::clamp(rows, 1, kMaxRows);
+  columns_ = std::clamp(columns, 1, kMaxColumns);
   // Truncating division: centred when larger; when smaller the odd row or column is cut at the end.
   top_ = (rows_ - kRows) / 2;
   left_ = (columns_ - kColumns) / 2;
@@ -153,8 +153,8 @@ std::string Renderer::Scroll(const Grid& wanted) {
   return out;
 }
 
-// Every margin cell is written as a black blank: ED would leave default colours behind on a terminal
-// without background-colour erase.
+// Margins are black: erased in black where the terminal erases in the current colour, else every cell
+// written as a black blank, since an erase would leave the default colours behind.
 void Renderer::DrawMargins(std::string& out) {
   for (int row = 1; row <= rows_; ++row) DrawMarginsOfRow(row, out);
   PayRun(out);
@@ -164,10 +164,29 @@ void Renderer::DrawMargins(std::string& out) {
 void Renderer::DrawMarginsOfRow(int row, std::string& out) {
   const int grid_row = row - top_;
   const bool beside_grid = grid_row >= 1 && grid_row <= kRows;
+  if (profile_.erases_in_colour) {
+    EraseMarginsOfRow(row, beside_grid, out);
+    return;
+  }
   const int left_end = beside_grid ? left_ : columns_;
   for (int column = 1; column <= left_end; ++column) Put({row, column}, kMarginCell, out);
   if (!beside_grid) return;
   for (int column = left_ + kColumns + 1; column <= columns_; ++column) Put({row, column}, kMarginCell, out);
+}
+
+void Renderer::EraseMarginsOfRow(int row, bool beside_grid, std::string& out) {
+  const auto erase = [&](int column, std::string_view sequence) {
+    PayRun(out);
+    MoveTo({row, column}, out);
+    Pen(kMarginCell.attribute, out);
+    out += sequence;
+  };
+  if (!beside_grid) {
+    erase(1, "\x1b[2K");
+    return;
+  }
+  if (left_ > 0) erase(left_, "\x1b[1K");  // from the line's start to the cursor
+  if (left_ + kColumns < columns_) erase(left_ + kColumns + 1, "\x1b[K");
 }
 
 void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {

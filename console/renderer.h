@@ -17,8 +17,11 @@ class Renderer {
 
   // The terminal's size. The grid is centred on a larger terminal; on a smaller one as many rows are
   // cut above as below and as many columns left as right, the odd one off the bottom or the right.
-  // Everything is drawn again at the next Draw.
+  // Everything is drawn again at the next Draw. A size beyond kMaxRows x kMaxColumns (a broken
+  // emulator's report) counts as that.
   void Resize(int rows, int columns);
+  static constexpr int kMaxRows = 500;
+  static constexpr int kMaxColumns = 1000;
   // Forget what the terminal shows, because something else drew on it: from now on every cell the
   // grid changes is sent, and the margins are blanked again, but what it does not change stays.
   // Takes the terminal's size at the same time.
@@ -59,6 +62,7 @@ class Renderer {
   void Redraw(const Grid& wanted, std::string& out);
   void DrawMargins(std::string& out);
   void DrawMarginsOfRow(int row, std::string& out);
+  void EraseMarginsOfRow(int row, bool beside_grid, std::string& out);
   void MoveTo(Position to, std::string& out);
   void Pen(CellAttribute attribute, std::string& out);
   void Put(Position at, const ScreenCell& cell, std::string& out);

@@ -30,6 +30,9 @@ struct TerminalProfile {
   TerminalFamily family = TerminalFamily::kXterm;
   PaletteControl palette = PaletteControl::kNone;
   Repeats repeats = Repeats::kAll;
+  // Erasing fills with the current background colour (the terminfo flag bce), so black margins can be
+  // erased instead of written cell by cell.
+  bool erases_in_colour = true;
 
   // No blink (it shows as a bright background), own cursor shape, no complete-attribute shortcuts.
   bool linux_console() const { return family == TerminalFamily::kLinuxConsole; }

@@ -269,8 +269,10 @@ constexpr TerminalProfile kAsciiCube{.colours = ColourDepth::kCube256, .glyphs =
 // tmux repeats only ASCII characters; GNU screen nothing.
 constexpr TerminalProfile kTmux{
     .colours = ColourDepth::kCube256, .family = TerminalFamily::kTmux, .repeats = Repeats::kAsciiOnly};
-constexpr TerminalProfile kScreen{
-    .colours = ColourDepth::kAnsi16, .family = TerminalFamily::kScreen, .repeats = Repeats::kNone};
+constexpr TerminalProfile kScreen{.colours = ColourDepth::kAnsi16,
+                                  .family = TerminalFamily::kScreen,
+                                  .repeats = Repeats::kNone,
+                                  .erases_in_colour = false};
 
 struct TerminalCase {
   const char* name;
@@ -406,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"Centred81x26", kTrue, 26, 81}, TerminalCase{"Clipped60x20", kAnsi, 20, 60},
                       TerminalCase{"LinuxCentred", kLinux, 30, 100}, TerminalCase{"Clipped25x6", kCube, 6, 25},
                       TerminalCase{"Clipped80x24", kAnsi, 24, 80}, TerminalCase{"Tmux", kTmux, 25, 80},
-                      TerminalCase{"Screen", kScreen, 25, 80}),
+                      TerminalCase{"Screen", kScreen, 25, 80}, TerminalCase{"ScreenCentred", kScreen, 30, 100}),
     [](const ::testing::TestParamInfo<TerminalCase>& param_info) { return param_info.param.name; });
 
 Grid Uniform(ScreenCell cell) {
@@ -475,6 +477,21 @@ TEST(RendererOutputTest, ResizeRedrawsAtTheNewPlace) {
     EXPECT_EQ(Differences(terminal, grid, kTrue), "");
     EXPECT_EQ(terminal.scrolled_lines(), scrolled);
   }
+}
+
+// A broken emulator's size counts as the bound: the grid centred in it, the margins erased, and the
+// bytes of a full draw a few per margin row, not one per cell.
+TEST(RendererOutputTest, HugeSizeCountsAsTheBound) {
+  console::Renderer renderer(kCube, console::Utf8Glyphs());
+  renderer.Resize(65535, 65535);
+  std::mt19937 random(17);
+  const Grid grid = RandomGrid(random);
+  const std::string bytes = renderer.Draw(grid);
+  EXPECT_LT(bytes.size(), 80000u);
+  VirtualTerminal terminal(console::Renderer::kMaxRows, console::Renderer::kMaxColumns);
+  terminal.Feed("\x1b[0;31;45m\x1b[2J");  // margins that are not black unless drawn
+  terminal.Feed(bytes);
+  EXPECT_EQ(Differences(terminal, grid, kCube), "");
 }
 
 TEST(RendererGlyphTest, EveryCodeDrawsAsItsGlyphInOneCell) {
