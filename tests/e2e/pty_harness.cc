@@ -2,8 +2,8 @@
 #include "tests/e2e/pty_harness.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <gtest/gtest.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -92,9 +92,7 @@ uint32_t XtermRgb(int index) {
     const uint32_t grey = 8 + 10 * static_cast<uint32_t>(index - 232);
     return (grey << 16) | (grey << 8) | grey;
   }
-  const auto level = [](int step) {
-    return step == 0 ? 0u : 55u + 40u * static_cast<uint32_t>(step);
-  };
+  const auto level = [](int step) { return step == 0 ? 0u : 55u + 40u * static_cast<uint32_t>(step); };
   const int cube = index - 16;
   return (level(cube / 36) << 16) | (level(cube / 6 % 6) << 8) | level(cube % 6);
 }
@@ -211,8 +209,7 @@ struct ChildPlan {
   _exit(127);
 }
 
-void ChildStream(const ChildPlan& plan, const char* file, int open_flags, int target,
-                 ChildStep step) {
+void ChildStream(const ChildPlan& plan, const char* file, int open_flags, int target, ChildStep step) {
   int fd = plan.slave_fd;
   if (file != nullptr) {
     fd = open(file, open_flags, 0644);
@@ -238,8 +235,7 @@ void ChildStream(const ChildPlan& plan, const char* file, int open_flags, int ta
     ChildFails(plan, ChildStep::kSession);
   }
   ChildStream(plan, plan.stdin_file, O_RDONLY, STDIN_FILENO, ChildStep::kStdin);
-  ChildStream(plan, plan.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO,
-              ChildStep::kStdout);
+  ChildStream(plan, plan.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO, ChildStep::kStdout);
   ChildStream(plan, nullptr, 0, STDERR_FILENO, ChildStep::kStderr);
   if (plan.cwd != nullptr && chdir(plan.cwd) < 0) ChildFails(plan, ChildStep::kDirectory);
   // The program starts with 0, 1 and 2 only, as from a login: whatever the runner holds open must not
@@ -266,8 +262,7 @@ std::vector<std::string> InheritedEnvironment() {
   return env;
 }
 
-std::vector<std::string> EnvironmentWith(std::vector<std::string> base,
-                                         const std::vector<std::string>& overrides) {
+std::vector<std::string> EnvironmentWith(std::vector<std::string> base, const std::vector<std::string>& overrides) {
   for (const std::string& entry : overrides) {
     std::erase_if(base, [&](const std::string& old) { return EnvKey(old) == EnvKey(entry); });
     if (entry.find('=') != std::string::npos) base.push_back(entry);
@@ -337,9 +332,7 @@ VtermScreen::VtermScreen(int rows, int cols, ReplyFunction reply)
 
 VtermScreen::~VtermScreen() { vterm_free(vterm_); }
 
-void VtermScreen::Feed(std::string_view bytes) {
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
-}
+void VtermScreen::Feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
 
 void VtermScreen::Resize(int rows, int cols) {
   vterm_set_size(vterm_, rows, cols);
@@ -349,9 +342,8 @@ void VtermScreen::Resize(int rows, int cols) {
 
 CellView VtermScreen::Cell(int row, int col) const {
   if (row < 1 || row > rows_ || col < 1 || col > cols_) {
-    throw std::out_of_range("cell " + std::to_string(row) + "," + std::to_string(col) +
-                            " is off the " + std::to_string(rows_) + "x" + std::to_string(cols_) +
-                            " screen");
+    throw std::out_of_range("cell " + std::to_string(row) + "," + std::to_string(col) + " is off the " +
+                            std::to_string(rows_) + "x" + std::to_string(cols_) + " screen");
   }
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
@@ -416,10 +408,8 @@ PtySession::PtySession(PtyOptions options)
   termios settings;
   if (tcgetattr(slave.get(), &settings) != 0) throw std::runtime_error(ErrnoText("tcgetattr"));
   settings = CookedTermios(settings);
-  const winsize size{static_cast<unsigned short>(options.rows),
-                     static_cast<unsigned short>(options.cols), 0, 0};
-  if (tcsetattr(slave.get(), TCSANOW, &settings) != 0 ||
-      ioctl(slave.get(), TIOCSWINSZ, &size) != 0) {
+  const winsize size{static_cast<unsigned short>(options.rows), static_cast<unsigned short>(options.cols), 0, 0};
+  if (tcsetattr(slave.get(), TCSANOW, &settings) != 0 || ioctl(slave.get(), TIOCSWINSZ, &size) != 0) {
     throw std::runtime_error(ErrnoText("setting up " + slave_name_));
   }
 
@@ -449,8 +439,8 @@ PtySession::PtySession(PtyOptions options)
   } while (got < 0 && errno == EINTR);
   if (got == static_cast<ssize_t>(sizeof failure)) {
     waitpid(pid_, nullptr, 0);
-    throw std::runtime_error(std::string("starting ") + options.argv[0] + " failed at " +
-                             StepName(failure.step) + ": " + std::strerror(failure.error));
+    throw std::runtime_error(std::string("starting ") + options.argv[0] + " failed at " + StepName(failure.step) +
+                             ": " + std::strerror(failure.error));
   }
   master_fd_ = master.Release();
 }
@@ -481,8 +471,7 @@ void PtySession::ReapIfEnded(bool block) {
 bool PtySession::PumpOnce(Clock::time_point deadline) {
   ReapIfEnded(false);
   const auto remaining =
-      std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
-               std::chrono::milliseconds{0});
+      std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), std::chrono::milliseconds{0});
   if (output_ended_) {
     std::this_thread::sleep_for(std::min(remaining, kIdleStep));
     ReapIfEnded(false);
@@ -509,8 +498,7 @@ void PtySession::Pump(std::chrono::milliseconds for_at_most) {
   ReapIfEnded(false);
 }
 
-bool PtySession::WaitFor(const std::function<bool()>& condition,
-                         std::chrono::milliseconds timeout) {
+bool PtySession::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
@@ -519,15 +507,13 @@ bool PtySession::WaitFor(const std::function<bool()>& condition,
   }
 }
 
-bool PtySession::WaitForText(int row, int col, std::u32string_view text,
-                             std::chrono::milliseconds timeout) {
+bool PtySession::WaitForText(int row, int col, std::u32string_view text, std::chrono::milliseconds timeout) {
   return WaitFor(
       [&] {
         if (col < 1) return false;
         const std::u32string line = RowText(row);
         const auto start = static_cast<size_t>(col - 1);
-        return line.size() >= start + text.size() &&
-               std::u32string_view(line).substr(start, text.size()) == text;
+        return line.size() >= start + text.size() && std::u32string_view(line).substr(start, text.size()) == text;
       },
       timeout);
 }
@@ -578,6 +564,10 @@ void PtySession::WriteReply(std::string_view bytes) {
 
 void PtySession::Resize(int rows, int cols) {
   screen_.Resize(rows, cols);
+  ReportSize(rows, cols);
+}
+
+void PtySession::ReportSize(int rows, int cols) {
   const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
   if (ioctl(master_fd_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << ErrnoText("TIOCSWINSZ");
 }
@@ -600,9 +590,9 @@ std::string PtySession::SttyG() const {
   }
   // The layout GNU stty -g prints: the four flag words, then every control character, in hex.
   std::array<char, 40> field;  // four 8-digit words and their colons
-  std::snprintf(field.data(), field.size(), "%lx:%lx:%lx:%lx",
-                static_cast<unsigned long>(t.c_iflag), static_cast<unsigned long>(t.c_oflag),
-                static_cast<unsigned long>(t.c_cflag), static_cast<unsigned long>(t.c_lflag));
+  std::snprintf(field.data(), field.size(), "%lx:%lx:%lx:%lx", static_cast<unsigned long>(t.c_iflag),
+                static_cast<unsigned long>(t.c_oflag), static_cast<unsigned long>(t.c_cflag),
+                static_cast<unsigned long>(t.c_lflag));
   std::string text = field.data();
   for (cc_t c : t.c_cc) {
     std::snprintf(field.data(), field.size(), ":%x", static_cast<unsigned>(c));

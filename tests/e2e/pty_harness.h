@@ -35,8 +35,7 @@ struct PtyOptions {
 // The test runner's environment.
 std::vector<std::string> InheritedEnvironment();
 // `base` with every "KEY=value" of `overrides` set; an override "KEY" without '=' removes KEY.
-std::vector<std::string> EnvironmentWith(std::vector<std::string> base,
-                                         const std::vector<std::string>& overrides);
+std::vector<std::string> EnvironmentWith(std::vector<std::string> base, const std::vector<std::string>& overrides);
 // A small predictable environment: the runner's PATH and HOME, LANG=C.UTF-8 and TERM=`term`,
 // and the runner's sanitizer options if it has any.
 std::vector<std::string> TerminalEnvironment(std::string_view term);
@@ -132,6 +131,8 @@ class PtySession {
 
   // Sets the window size (the kernel sends SIGWINCH to the foreground group) and resizes libvterm.
   void Resize(int rows, int cols);
+  // Only the window size the program is told, as a broken emulator reports it; libvterm stays.
+  void ReportSize(int rows, int cols);
   void Signal(int sig);
   // The pty's current termios in `stty -g` format, also after the child ended.
   std::string SttyG() const;

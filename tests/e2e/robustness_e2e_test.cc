@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -197,9 +198,13 @@ constexpr std::array<ExpectedCell, 10> kMenuCells = {{
     {25, 1, U' ', 0, 0},        // cleared bottom row
 }};
 
+// Where grid row and column 1 stand: centred on a larger terminal.
+int TopOf(const VtermScreen& screen) { return (screen.rows() - 25) / 2; }
+int LeftOf(const VtermScreen& screen) { return (screen.cols() - 80) / 2; }
+
 std::optional<std::string> MenuMismatch(const PtySession& session) {
   for (const ExpectedCell& expected : kMenuCells) {
-    const CellView cell = session.Cell(expected.row, expected.col);
+    const CellView cell = session.Cell(expected.row + TopOf(session.screen()), expected.col + LeftOf(session.screen()));
     if (cell.glyph != expected.glyph || cell.fg != expected.fg || cell.bg != expected.bg) {
       std::ostringstream what;
       what << "cell " << expected.row << "," << expected.col << " shows U+" << std::hex
@@ -232,7 +237,9 @@ void ExpectMenuShown(const PtySession& session) {
   EXPECT_FALSE(mismatch) << *mismatch;
 }
 
-bool PromptShown(const VtermScreen& screen) { return screen.RowText(18).substr(49, 10) == U"PASSWORD :"; }
+bool PromptShown(const VtermScreen& screen) {
+  return screen.RowText(18 + TopOf(screen)).substr(49 + LeftOf(screen), 10) == U"PASSWORD :";
+}
 
 // From the menu with entry 1 highlighted: entry 2, and its password prompt.
 void OpenPasswordPrompt(PtySession& session) {
@@ -519,19 +526,60 @@ class InputQueue {
   int fd_;
 };
 
-uint64_t StormSeed() {
-  if (const char* seed = std::getenv("QUA_STORM_SEED")) return std::stoull(seed);
-  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+// The highlight bar on `entry`, wherever the grid stands.
+bool HighlightOn(const PtySession& session, int entry) {
+  constexpr int kCyan = 3;  // background 11 shows as cyan
+  return session.Cell(10 + entry + TopOf(session.screen()), 29 + LeftOf(session.screen())).bg == kCyan;
 }
 
-TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
-  const uint64_t seed = StormSeed();
-  std::cout << "[ storm    ] seed " << seed << " (replay with QUA_STORM_SEED=" << seed << ")" << std::endl;
+// Once typing stops the menu answers within a second: Down moves the bar, Up moves it back.
+void ExpectMenuAnswersDown(PtySession& session) {
+  ExpectMenuShown(session);
+  ASSERT_TRUE(HighlightOn(session, 1));
+  session.Type(kDown);
+  EXPECT_TRUE(session.WaitFor([&] { return HighlightOn(session, 2); }, 1000ms)) << "Down took more than a second";
+  session.Type("\x1b[A");
+  EXPECT_TRUE(session.WaitFor([&] { return HighlightOn(session, 1); }, 1000ms));
+}
+
+// Fixed seeds, so that every run of the tests types the same storms; QUA_STORM_SEED picks another,
+// "random" one from the clock.
+std::vector<uint64_t> StormSeeds(std::vector<uint64_t> fixed) {
+  const char* asked = std::getenv("QUA_STORM_SEED");
+  if (asked == nullptr) return fixed;
+  if (std::string_view(asked) == "random") {
+    return {static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
+  }
+  return {std::stoull(asked)};
+}
+
+struct StormCase {
+  const char* name;
+  const char* game;  // the launch file's game line
+  bool ctrl_s;       // Ctrl+S among the keys
+  size_t keys;
+};
+
+// Instant games, so that the keys reach the menu's own loops; and games that run a moment, so that
+// keys land in every hand-over and take-back, with and without the flow-control key.
+const StormCase kStorms[] = {
+    {"instant_games", "true", true, 100000},
+    {"running_games", "./game.sh", true, 6000},
+    {"running_games_without_ctrl_s", "./game.sh", false, 6000},
+};
+
+class RobustStorm : public testing::TestWithParam<std::tuple<StormCase, uint64_t>> {};
+
+TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
+  const auto& [c, seed] = GetParam();
+  std::cout << "[ storm    ] " << c.name << " seed " << seed << " (replay with QUA_STORM_SEED=" << seed << ")"
+            << std::endl;
   RecordProperty("storm_seed", std::to_string(seed));
   SCOPED_TRACE(testing::Message() << "QUA_STORM_SEED=" << seed);
 
   TempDir dir(kDirPrefix);
-  WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
+  WriteScript(dir, "game.sh", "sleep 0.02");
+  WriteFile(dir / kLaunchFile, LaunchLines(c.game, kPassword, "true"));
   PtySession session(RecordedMenu(dir));
   ASSERT_TRUE(AwaitMenu(session));
 
@@ -541,10 +589,12 @@ TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
   size_t prompts_seen = 0;
   {
     const InputQueue queue(session.slave_name());
-    while (keys < kStormKeys) {
+    while (keys < c.keys) {
       std::string chunk;
-      for (size_t n = 1 + storm.Below(kMostKeysPerChunk); n > 0 && keys < kStormKeys; --n, ++keys) {
-        chunk += storm.NextKey();
+      for (size_t n = 1 + storm.Below(kMostKeysPerChunk); n > 0 && keys < c.keys; --n, ++keys) {
+        std::string key = storm.NextKey();
+        if (!c.ctrl_s) std::erase(key, '\x13');
+        chunk += key;
       }
       bytes += chunk.size();
       session.Type(chunk);
@@ -571,7 +621,7 @@ TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
   RecordProperty("storm_commands", std::to_string(commands));
   RecordProperty("storm_prompt_dots", std::to_string(audit.prompt_dots));
   EXPECT_FALSE(audit.fault) << *audit.fault;
-  EXPECT_GT(audit.prompt_dots, 0u) << "the storm never typed at the password prompt";
+  EXPECT_GT(commands, 0u) << "the storm never ran a command";
 
   // Whatever the storm left half done is finished: a prompt takes Enter, a chosen entry runs.
   PumpUntilQuiet(session, 700ms);
@@ -579,17 +629,79 @@ TEST(RobustStorm, MenuSurvivesAHundredThousandRandomKeys) {
   const std::optional<ProcessStat> stat = ReadProcessStat(session.pid());
   ASSERT_TRUE(stat);
   EXPECT_NE(stat->state, 'T') << "the menu is stopped";
-  session.Type("\r");
-  PumpUntilQuiet(session, 300ms);
   if (PromptShown(session.screen())) {
     session.Type("\r");
     PumpUntilQuiet(session, 300ms);
   }
-  ExpectMenuShown(session);
+  if (!HighlightOn(session, 1)) {
+    // Back to the first entry from wherever the storm left the bar.
+    for (int i = 0; i < 2 && !HighlightOn(session, 1); ++i) {
+      session.Type("\x1b[A");
+      PumpUntilQuiet(session, 100ms);
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectMenuAnswersDown(session));
   EXPECT_NE(session.RowUtf8(2).find("Z A H L E N - Q U A R T O N"), std::string::npos);
 
   LeaveWithPassword(session, kPassword);
   ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storms, RobustStorm,
+                         testing::Combine(testing::ValuesIn(kStorms), testing::ValuesIn(StormSeeds({20261225, 7}))),
+                         [](const testing::TestParamInfo<std::tuple<StormCase, uint64_t>>& case_info) {
+                           return std::string(std::get<0>(case_info.param).name) + "_seed_" +
+                                  std::to_string(std::get<1>(case_info.param));
+                         });
+
+// Flow control with the user's settings in force, in the moments the menu hands the terminal over.
+class RobustFlowControl : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A game that prints nothing, so that only the menu's own output could be stopped.
+    WriteGame(dir_, "echo x >> runs; sleep 0.1");
+    session_.emplace(RecordedMenu(dir_));
+    ASSERT_TRUE(AwaitMenu(*session_));
+  }
+  size_t Runs() const { return ReadFile(dir_ / "runs").size() / 2; }
+  // The take-back of the runs-th command is done once its cursor query went out and the menu is back.
+  bool AwaitTakeBack(size_t runs) {
+    return session_->WaitFor(
+        [&] { return Occurrences(session_->Output(), "\x1b[6n") >= runs + 1 && MenuShown(*session_); }, kTimeout);
+  }
+
+  TempDir dir_{kDirPrefix};
+  std::optional<PtySession> session_;
+};
+
+TEST_F(RobustFlowControl, CtrlSHeldWhileAGameStartsFreezesNothing) {
+  session_->Type("\r");
+  for (int i = 0; i < 50; ++i) {
+    session_->Type("\x13");
+    session_->Pump(10ms);
+  }
+  ASSERT_TRUE(AwaitTakeBack(1));
+  PumpUntilQuiet(*session_, 300ms);
+  ASSERT_NO_FATAL_FAILURE(ExpectMenuAnswersDown(*session_));
+  LeaveWithPassword(*session_, kPassword);
+  ExpectTerminalGivenBack(*session_, SttyBefore(dir_));
+}
+
+TEST_F(RobustFlowControl, CtrlSJustAfterEnterFreezesNothing) {
+  size_t runs = 0;
+  for (int delay_ms = 0; delay_ms <= 4; ++delay_ms) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      SCOPED_TRACE(testing::Message() << "Ctrl+S " << delay_ms << " ms after Enter, attempt " << attempt);
+      session_->Type("\r");
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      session_->Type("\x13");
+      ASSERT_TRUE(AwaitTakeBack(++runs)) << "the menu did not come back";
+      ASSERT_NO_FATAL_FAILURE(ExpectMenuAnswersDown(*session_));
+    }
+  }
+  EXPECT_EQ(Runs(), runs);
+  LeaveWithPassword(*session_, kPassword);
+  ExpectTerminalGivenBack(*session_, SttyBefore(dir_));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -678,13 +790,41 @@ TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
   }
 }
 
+std::string EndingName(const testing::TestParamInfo<std::tuple<EndingCase, const char*>>& case_info) {
+  const std::string term = std::get<1>(case_info.param);
+  return std::string(std::get<0>(case_info.param).name) + (term == "xterm" ? "_16_colours" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, RobustEnding,
                          testing::Combine(testing::ValuesIn(kEndings), testing::Values("xterm-256color", "xterm")),
-                         [](const testing::TestParamInfo<std::tuple<EndingCase, const char*>>& case_info) {
-                           const std::string term = std::get<1>(case_info.param);
-                           return std::string(std::get<0>(case_info.param).name) +
-                                  (term == "xterm" ? "_16_colours" : "");
-                         });
+                         EndingName);
+
+// Every other signal whose default action ends a process, for both programs, on a terminal whose
+// palette they set: each gives the terminal back and ends by its signal.
+std::vector<EndingCase> SignalEndings() {
+  struct NamedSignal {
+    const char* name;
+    int sig;
+  };
+  const NamedSignal signals[] = {
+      {"sigusr1", SIGUSR1},   {"sigusr2", SIGUSR2},   {"sigalrm", SIGALRM}, {"sigvtalrm", SIGVTALRM},
+      {"sigprof", SIGPROF},   {"sigxcpu", SIGXCPU},   {"sigxfsz", SIGXFSZ}, {"sigio", SIGIO},
+      {"sigpwr", SIGPWR},     {"sigsys", SIGSYS},     {"sigtrap", SIGTRAP}, {"sigstkflt", SIGSTKFLT},
+      {"sigrtmin", SIGRTMIN}, {"sigrtmax", SIGRTMAX},
+  };
+  static std::deque<std::string> names;  // the cases keep pointers to them
+  std::vector<EndingCase> cases;
+  for (const auto& [program, prefix] : {std::pair{QUASTART_PATH, "quastart_"}, std::pair{QUAFINAL_PATH, "quafinal_"}}) {
+    for (const NamedSignal& signal : signals) {
+      names.push_back(prefix + std::string(signal.name));
+      cases.push_back({names.back().c_str(), program, nullptr, Way::kSignal, signal.sig, 128 + signal.sig});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, RobustEnding,
+                         testing::Combine(testing::ValuesIn(SignalEndings()), testing::Values("xterm")), EndingName);
 
 constexpr std::string_view kStackReport =
     "\r\nLaufzeitfehler R6000\r\n- Stapel\xC3\xBC"
@@ -1132,6 +1272,191 @@ TEST(RobustSecret, LaunchFileIsNeverWrittenNorAnyOtherFile) {
   LeaveWithPassword(session, kPassword);
   ExpectSameFile(before, FactsOf(dir / kLaunchFile));
   EXPECT_EQ(Listing(dir), files);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile games.
+
+struct StoppedGameCase {
+  const char* name;
+  const char* script;
+  const char* key;  // typed once the game runs; nullptr: none
+};
+
+// However a process of the game stops, the kiosk has nobody who could continue it but the menu.
+const StoppedGameCase kStoppedGames[] = {
+    {"stops_itself", "printf SPIEL; kill -STOP $$; echo done > game.done", nullptr},
+    {"its_child_stops_itself", "printf SPIEL; sh -c 'kill -STOP $$'; echo done > game.done", nullptr},
+    {"its_ctrl_z_handler_stops_it",
+     "trap 'kill -STOP $$' TSTP; printf SPIEL; echo $$ > game.pid\n"
+     "while [ ! -e game.stop ]; do sleep 0.02; done; echo done > game.done",
+     "\x1a"},
+};
+
+class RobustStoppedGame : public testing::TestWithParam<StoppedGameCase> {};
+
+TEST_P(RobustStoppedGame, IsContinuedAndTheMenuComesBack) {
+  const StoppedGameCase& c = GetParam();
+  TempDir dir(kDirPrefix);
+  WriteGame(dir, c.script);
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(AwaitMenu(session));
+  session.Type("\r");
+  if (c.key != nullptr) {
+    ASSERT_GT(WaitForGamePid(session, dir), 0);
+    session.Type(c.key);
+    session.Pump(500ms);
+    WriteFile(dir / "game.stop", "");
+  }
+  EXPECT_TRUE(AwaitRepaintAfter(session, 1));
+  EXPECT_TRUE(std::filesystem::exists(dir / "game.done"));
+  LeaveWithPassword(session, kPassword);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, RobustStoppedGame, testing::ValuesIn(kStoppedGames),
+                         [](const testing::TestParamInfo<StoppedGameCase>& case_info) { return case_info.param.name; });
+
+// A process the game left in a session of its own, reading the terminal, would read the password; one
+// that let go of the terminal is none of the menu's business.
+TEST(RobustLeftover, OneHoldingTheTerminalIsEndedOneThatLetGoStays) {
+  TempDir dir(kDirPrefix);
+  WriteGame(dir,
+            "printf SPIEL\n"
+            "setsid sh -c 'echo $$ > reader.pid; exec cat > leaked' <&0 &\n"
+            "setsid sh -c 'echo $$ > calm.pid; exec sleep 30' </dev/null >/dev/null 2>&1 &\n"
+            "while [ ! -s reader.pid ] || [ ! -s calm.pid ]; do sleep 0.01; done");
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(AwaitMenu(session));
+  session.Type("\r");
+  ASSERT_TRUE(AwaitRepaintAfter(session, 1));
+  const pid_t reader = std::stoi(ReadFile(dir / "reader.pid"));
+  const pid_t calm = std::stoi(ReadFile(dir / "calm.pid"));
+  EXPECT_TRUE(GoneWithin(reader, 2000ms)) << "the leftover still reads the terminal";
+  EXPECT_FALSE(ProcessGone(calm)) << "a leftover that let go of the terminal was ended";
+  kill(calm, SIGKILL);
+  LeaveWithPassword(session, kPassword);
+  EXPECT_EQ(ReadFile(dir / "leaked"), "");
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+struct ClosedCase {
+  const char* name;
+  const char* redirections;  // for the shell that starts the menu
+  bool menu_runs;            // a terminal to read keys from is left
+  const char* game_fds;      // what the game finds on 0, 1 and 2: t the terminal, n /dev/null
+};
+
+const ClosedCase kClosed[] = {
+    {"stdin", "<&-", false, ""},
+    {"stdout", ">&-", true, "tnt"},
+    {"stderr", "2>&-", true, "ttn"},
+    {"all_three", "<&- >&- 2>&-", false, ""},
+};
+
+class RobustClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(RobustClosedDescriptors, MenuWorksOrEndsCleanlyNeverOnAKey) {
+  const ClosedCase& c = GetParam();
+  TempDir dir(kDirPrefix);
+  WriteGame(dir,
+            "for fd in 0 1 2; do link=$(readlink /proc/$$/fd/$fd); echo \"$link\" >> fds.new; done; mv fds.new fds");
+  PtyOptions options = Recorded(dir, {"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirections, QUASTART_PATH});
+  PtySession session(options);
+  if (!c.menu_runs) {
+    // Nothing to read keys from: the end of its standard input, status 0, the settings as they were.
+    // (The pseudo-terminal may lose the last output of a program that ends this fast, so only the
+    // settings are compared.)
+    ASSERT_TRUE(session.WaitForExit(kTimeout));
+    EXPECT_EQ(session.ExitStatus(), 0);
+    EXPECT_EQ(session.SttyG(), SttyBefore(dir));
+    return;
+  }
+  ASSERT_TRUE(AwaitMenu(session));
+  session.Type("\r");
+  ASSERT_TRUE(PollUntil(
+      session, [&] { return std::filesystem::exists(dir / "fds"); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
+  std::istringstream fds(ReadFile(dir / "fds"));
+  std::string found;
+  for (std::string line; std::getline(fds, line);)
+    found += line == "/dev/null" ? 'n' : line == session.slave_name() ? 't' : '?';
+  EXPECT_EQ(found, c.game_fds);
+  EXPECT_FALSE(session.ExitStatus());
+  LeaveWithPassword(session, kPassword);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closed, RobustClosedDescriptors, testing::ValuesIn(kClosed),
+                         [](const testing::TestParamInfo<ClosedCase>& case_info) { return case_info.param.name; });
+
+// What terminals send that is no key: replies to a game's queries arriving after it ended, a clipboard,
+// mouse reports, 8-bit controls. None may leave a dot or end the prompt.
+TEST(RobustPrompt, DropsStringsMouseReportsAndControlsWholeAndTakesEveryEnter) {
+  const std::string_view no_keys[] = {
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",
+      "\x1b]52;c;"
+      "SGVpbWxpY2g=\a",
+      "\x1bP>|xterm(379)\x1b\\",
+      "\x1bP1$r0m\x1b\\",
+      "\x1b_Gi=31;OK\x1b\\",
+      "\x1b^geheim\x1b\\",
+      "\x1bX1 Text\x1b\\",
+      "\x1b[M \xc3\x80!",
+      "\x1b[M \xff!",
+      "\x1b[<0;120;5M",
+      "\x1b[32;120;5M",
+      "\x9b"
+      "1;5A",
+      "\x9d"
+      "0;Titel\a",
+      "\xc2\x9b"
+      "A",
+      "\xc2\x9d"
+      "0;t\xc2\x9c",
+  };
+  TempDir dir(kDirPrefix);
+  WriteGame(dir, ": > game.ran");
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(AwaitMenu(session));
+  ASSERT_NO_FATAL_FAILURE(OpenPasswordPrompt(session));
+  for (const std::string_view bytes : no_keys) {
+    session.Type(bytes);
+    session.Pump(50ms);
+  }
+  PumpUntilQuiet(session, 200ms);
+  EXPECT_TRUE(PromptShown(session.screen())) << "the prompt ended";
+  EXPECT_EQ(session.Cell(kPromptRow, kFirstDotColumn).glyph, kShade) << "a dot appeared";
+  // Keypad Enter in application keypad mode ends the prompt, kitty's Enter chooses an entry.
+  session.Type("\x1bOM");
+  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
+  session.Type("\x1b[13u");
+  EXPECT_TRUE(PollUntil(
+      session, [&] { return std::filesystem::exists(dir / "game.ran"); }, kTimeout));
+  ASSERT_TRUE(AwaitMenu(session));
+  LeaveWithPassword(session, kPassword);
+}
+
+// A broken emulator's size: bounded memory and output, the menu drawn for the bound, the exit clean.
+TEST(RobustHugeTerminal, CountsAsTheBoundAndTheMenuWorks) {
+  TempDir dir(kDirPrefix);
+  WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
+  PtyOptions options = RecordedMenu(dir);
+  options.rows = 500;  // the bound, so that libvterm shows what the menu draws
+  options.cols = 1000;
+  PtySession session(options);
+  ASSERT_TRUE(AwaitMenu(session));
+  const size_t before = session.Output().size();
+  session.ReportSize(65535, 65535);
+  PumpUntilQuiet(session, 300ms);
+  ExpectMenuShown(session);
+  EXPECT_LT(session.Output().size() - before, 100000u);
+  const std::string status = ReadFile("/proc/" + std::to_string(session.pid()) + "/status");
+  const size_t peak = status.find("VmHWM:");
+  ASSERT_NE(peak, std::string::npos);
+  EXPECT_LT(std::stoul(status.substr(peak + 6)), 256u * 1024) << "kB at peak";
+  LeaveWithPassword(session, kPassword);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
 }
 
 }  // namespace
