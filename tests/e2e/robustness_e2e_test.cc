@@ -847,6 +847,18 @@ TEST(RobustCrash, StackOverflowReportsR6000OnTheTerminal) {
   EXPECT_TRUE(ScreenShows(session, "Absturz mit Absicht"));
 }
 
+// An exception nobody raised on purpose (from the standard library) ends through the same report as
+// every fatal error, never through std::terminate.
+TEST(RobustCrash, LibraryExceptionIsReportedAsAnInternalError) {
+  TempDir dir(kDirPrefix);
+  PtySession session(Recorded(dir, {CRASH_ON_PURPOSE_PATH, "exception"}));
+  ASSERT_TRUE(session.WaitFor([&] { return ScreenShows(session, "Beliebige Taste zum Fortsetzen"); }, kTimeout));
+  EXPECT_TRUE(ScreenShows(session, "Interner Fehler in Modul QUASTART an Adresse "));
+  ASSERT_TRUE(AnswerKeyPrompt(session));
+  EXPECT_EQ(session.ExitStatus(), 0);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
 TEST(RobustCrash, StackOverflowReportGoesToRedirectedOutputExactly) {
   TempDir dir(kDirPrefix);
   PtyOptions options = Recorded(dir, {CRASH_ON_PURPOSE_PATH, "stack"});
