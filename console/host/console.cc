@@ -88,9 +88,7 @@ void Console::WaitForKey() {
 
 void Console::FlushTypeAhead() { keyboard_.FlushTypeAhead(); }
 
-void Console::AwaitKeystroke() {
-  while (PollKey().empty()) WaitForKey();
-}
+void Console::AwaitKeystroke() { AwaitKey(*this); }
 
 void Console::Service() {
   const PendingSignals pending = signal_bridge::TakePending();

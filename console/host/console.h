@@ -11,12 +11,13 @@
 #include "console/host/signal_bridge.h"
 #include "console/host/terminal.h"
 #include "console/host/terminal_screen.h"
+#include "console/key_source.h"
 #include "console/terminal_profile.h"
 #include "console/text_screen.h"
 
 namespace console {
 
-class Console {
+class Console : public KeySource {
  public:
   Console();
   ~Console() noexcept;
@@ -28,8 +29,8 @@ class Console {
 
   // Where the program reads and waits: keys, and the signals that want the screen drawn again (a
   // resize, a continue after a stop), dealt with here and nowhere else.
-  KeyString PollKey();
-  void WaitForKey();
+  KeyString PollKey() override;
+  void WaitForKey() override;
   void FlushTypeAhead();
   void Service();
   // One keystroke, waited for, for the error report's prompt.

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menu/menu_layout.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
@@ -39,9 +40,9 @@ constexpr std::string_view kCtrlZ = "\x1a";
 constexpr std::string_view kRunMarker = "run>";
 constexpr std::string_view kIllegalCall = "Unzul\u00e4ssiger Funktionsaufruf";
 constexpr std::string_view kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
-constexpr int kPromptRow = 18;
-constexpr int kPromptColumn = 50;
-constexpr int kFirstDotColumn = 62;
+constexpr int kPromptRow = menu::kMenuLayout.prompt_row;
+constexpr int kPromptColumn = menu::kMenuLayout.PromptColumn();
+constexpr int kFirstDotColumn = menu::kMenuLayout.DotColumn(1);
 constexpr int kCyan = 3;  // the highlight background 11 shows as cyan
 constexpr int kLightGrey = 7;
 constexpr int kBlack = 0;

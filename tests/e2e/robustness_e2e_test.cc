@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "console/glyph_table.h"
+#include "menu/menu_layout.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
@@ -238,7 +239,9 @@ void ExpectMenuShown(const PtySession& session) {
 }
 
 bool PromptShown(const VtermScreen& screen) {
-  return screen.RowText(18 + TopOf(screen)).substr(49 + LeftOf(screen), 10) == U"PASSWORD :";
+  constexpr menu::MenuLayout layout = menu::kMenuLayout;
+  return screen.RowText(layout.prompt_row + TopOf(screen)).substr(layout.PromptColumn() - 1 + LeftOf(screen), 10) ==
+         U"PASSWORD :";
 }
 
 // From the menu with entry 1 highlighted: entry 2, and its password prompt.
@@ -458,9 +461,9 @@ class KeyStorm {
 
 constexpr size_t kStormKeys = 100000;
 constexpr size_t kMostKeysPerChunk = 32;
-constexpr int kPromptRow = 18;
-constexpr int kFirstDotColumn = 62;
-constexpr int kLastDotColumn = 69;
+constexpr int kPromptRow = menu::kMenuLayout.prompt_row;
+constexpr int kFirstDotColumn = menu::kMenuLayout.DotColumn(1);
+constexpr int kLastDotColumn = menu::kMenuLayout.DotColumn(menu::kMenuLayout.most_dots);
 constexpr char32_t kShade = U'\u2593';
 
 // What is wrong with the password prompt, if it is shown: anything but dots and the background

@@ -123,7 +123,7 @@ TEST_F(MenuScreenTest, PaintDrawsTheScreenTable) {
 }
 
 // Keys from a script. Waiting while keys are queued is a fault; waiting on an empty script ends the run.
-class ScriptedKeys : public menu::KeySource {
+class ScriptedKeys : public console::KeySource {
  public:
   struct ScriptEnded {};
 
