@@ -50,7 +50,6 @@ class PassPerSendOutput : public console::ScreenOutput {
   }
   void ShowCursor(console::CursorPosition) override { Send("\x1b[?25h"); }
   void HideCursor() override { Send("\x1b[?25l"); }
-  std::optional<console::CursorPosition> ReadCursor() override { return console::CursorPosition{1, 1}; }
 
  private:
   void Send(std::string_view bytes) {

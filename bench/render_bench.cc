@@ -39,7 +39,6 @@ class CountingOutput : public console::ScreenOutput {
   }
   void ShowCursor(console::CursorPosition) override {}
   void HideCursor() override {}
-  std::optional<console::CursorPosition> ReadCursor() override { return console::CursorPosition{1, 1}; }
   void Invalidate() { renderer_.Invalidate(25, 80); }
 
   std::size_t bytes_ = 0;

@@ -24,6 +24,8 @@ namespace {
 
 // Keys pressed together with the failing action must not answer the prompt.
 constexpr std::chrono::milliseconds kPromptPause{200};
+// A terminal that answers the cursor query answers at once; one that does not must not hold us.
+constexpr std::chrono::milliseconds kCursorReportPatience{300};
 
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
@@ -68,8 +70,8 @@ Console::Console()
       raw_(terminal_),
       modes_(terminal_, profile_, OwnPalette(profile_, terminal_.tty_fd())),
       keyboard_(terminal_, KeyDialectFromTerm(Env("TERM"))),
-      output_(terminal_, keyboard_, modes_, Renderer(profile_, GlyphsFor(profile_, terminal_.tty_fd()))),
-      screen_(output_) {
+      output_(terminal_, modes_, Renderer(profile_, GlyphsFor(profile_, terminal_.tty_fd()))),
+      screen_(output_, AskCursor()) {
   // What was typed before the start does not count.
   keyboard_.FlushTypeAhead();
 }
@@ -87,6 +89,12 @@ void Console::WaitForKey() {
 }
 
 void Console::FlushTypeAhead() { keyboard_.FlushTypeAhead(); }
+
+std::optional<CursorPosition> Console::AskCursor() {
+  const std::optional<CursorReport> report = keyboard_.AskCursorPosition(kCursorReportPatience);
+  if (!report) return std::nullopt;
+  return output_.GridPosition(*report);
+}
 
 void Console::AwaitKeystroke() { AwaitKey(*this); }
 
@@ -117,7 +125,7 @@ void Console::TakeBack() {
   keyboard_.FlushTypeAhead();
   output_.TakeBack();
   modes_.Owe();
-  screen_.Resume();
+  screen_.Resume(AskCursor());
 }
 
 void Console::Release() noexcept {

@@ -36,6 +36,9 @@ class Console : public KeySource {
   // One keystroke, waited for, for the error report's prompt.
   void AwaitKeystroke();
 
+  // Where the terminal's cursor is, as a grid position, if it tells.
+  std::optional<CursorPosition> AskCursor();
+
   // Hands the console to a command and takes it back afterwards, with the same members.
   void HandOver();
   void TakeBack();

@@ -3,14 +3,8 @@
 
 namespace console {
 
-namespace {
-
-constexpr std::chrono::milliseconds kCursorReportPatience{300};
-
-}  // namespace
-
-TerminalScreen::TerminalScreen(Terminal& terminal, Keyboard& keyboard, ModeGuard& modes, Renderer renderer)
-    : terminal_(terminal), keyboard_(keyboard), modes_(modes), renderer_(std::move(renderer)) {
+TerminalScreen::TerminalScreen(Terminal& terminal, ModeGuard& modes, Renderer renderer)
+    : terminal_(terminal), modes_(modes), renderer_(std::move(renderer)) {
   const auto [rows, columns] = terminal_.Size();
   renderer_.Resize(rows, columns);
 }
@@ -45,11 +39,8 @@ void TerminalScreen::HideCursor() {
   cursor_shown_ = false;
 }
 
-// Asked before the set-up is sent, which moves the cursor: the position is the one the command left.
-std::optional<CursorPosition> TerminalScreen::ReadCursor() {
-  const std::optional<CursorReport> report = keyboard_.AskCursorPosition(kCursorReportPatience);
-  if (!report) return std::nullopt;
-  return renderer_.GridPosition(report->row, report->column);
+CursorPosition TerminalScreen::GridPosition(const CursorReport& report) const {
+  return renderer_.GridPosition(report.row, report.column);
 }
 
 void TerminalScreen::TakeBack() {

@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "console/host/keyboard.h"
 #include "console/host/mode_guard.h"
 #include "console/host/terminal.h"
+#include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/text_screen.h"
 
@@ -13,14 +13,15 @@ namespace console {
 
 class TerminalScreen : public ScreenOutput {
  public:
-  TerminalScreen(Terminal& terminal, Keyboard& keyboard, ModeGuard& modes, Renderer renderer);
+  TerminalScreen(Terminal& terminal, ModeGuard& modes, Renderer renderer);
 
   void ShowCells(const Grid& cells, CellRange changed) override;
   void ScrollCells(const Grid& cells) override;
   void ShowCursor(CursorPosition at) override;
   void HideCursor() override;
-  std::optional<CursorPosition> ReadCursor() override;
 
+  // A position the terminal reported, as the grid position it stands for.
+  CursorPosition GridPosition(const CursorReport& report) const;
   // The terminal's size may have changed, or it was reset: everything is drawn again at that size.
   void Redraw();
   // A command drew on the terminal and may have changed its size: what it shows is unknown.
@@ -31,7 +32,6 @@ class TerminalScreen : public ScreenOutput {
   void Send(std::string bytes);
 
   Terminal& terminal_;
-  Keyboard& keyboard_;
   ModeGuard& modes_;
   Renderer renderer_;
   const Grid* last_cells_ = nullptr;

@@ -93,8 +93,7 @@ class MenuScreenTest : public ::testing::Test {
  protected:
   // The screen as another program left it: filled, in odd colours, the cursor on row 25.
   MenuScreenTest() {
-    output_.SetTerminalCursor(CursorPosition{25, 40});
-    screen_.emplace(output_);
+    screen_.emplace(output_, CursorPosition{25, 40});
     screen_->SetColour(30, 13);
     for (int row = 1; row <= console::kRows; ++row) {
       screen_->Locate(row, 1);

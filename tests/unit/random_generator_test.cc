@@ -184,7 +184,6 @@ class RecordingOutput : public console::ScreenOutput {
   }
   void ShowCursor(console::CursorPosition) override {}
   void HideCursor() override {}
-  std::optional<console::CursorPosition> ReadCursor() override { return std::nullopt; }
 
   const console::Grid& shown() const { return shown_; }
   int showings() const { return showings_; }
