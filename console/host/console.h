@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "console/host/host_only.h"
 #include "console/host/keyboard.h"
 #include "console/host/mode_guard.h"
 #include "console/host/raw_mode.h"

@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "console/host/host_only.h"
 #include "console/host/terminal.h"
 #include "console/key_decoder.h"
 #include "console/screen_cell.h"

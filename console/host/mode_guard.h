@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/host/host_only.h"
 #include "console/host/terminal.h"
 #include "console/terminal_modes.h"
 #include "console/terminal_profile.h"

@@ -1,6 +1,7 @@
 // Raw mode: the user's settings remembered and replaced by ours, and given back when it ends.
 #pragma once
 
+#include "console/host/host_only.h"
 #include "console/host/terminal.h"
 
 namespace console {

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "console/host/host_only.h"
+
 namespace console {
 
 struct PendingSignals {

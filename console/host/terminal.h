@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/host/host_only.h"
 #include "console/run_error.h"
 
 namespace console {

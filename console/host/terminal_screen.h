@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "console/host/host_only.h"
 #include "console/host/mode_guard.h"
 #include "console/host/terminal.h"
 #include "console/key_decoder.h"
