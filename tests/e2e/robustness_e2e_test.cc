@@ -778,7 +778,7 @@ TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
       break;
     case Way::kSignal:
       ASSERT_TRUE(session.WaitFor(taken_over, kTimeout));
-      session.Signal(c.signal);
+      ASSERT_TRUE(session.Signal(c.signal)) << session.last_error();
       ASSERT_TRUE(session.WaitForExit(kTimeout));
       break;
     case Way::kInputEnd:
@@ -1053,7 +1053,7 @@ TEST_P(RobustHangUp, WhileACommandRunsEndsMenuAndCommand) {
   ASSERT_GT(game, 0);
 
   if (GetParam() == HangUp::kSignal) {
-    session.Signal(SIGHUP);
+    ASSERT_TRUE(session.Signal(SIGHUP)) << session.last_error();
   } else {
     // The terminal goes away: the master's descriptor is replaced by /dev/null, which closes it.
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -1462,7 +1462,7 @@ TEST(RobustHugeTerminal, CountsAsTheBoundAndTheMenuWorks) {
   PtySession session(options);
   ASSERT_TRUE(AwaitMenu(session));
   const size_t before = session.Output().size();
-  session.ReportSize(65535, 65535);
+  ASSERT_TRUE(session.ReportSize(65535, 65535)) << session.last_error();
   PumpUntilQuiet(session, 300ms);
   ExpectMenuShown(session);
   EXPECT_LT(session.Output().size() - before, 100000u);

@@ -153,7 +153,7 @@ TEST_P(TakeBackSize, MenuIsDrawnForTheNewSizeAsOnAFreshStart) {
   const FreeLines lines = lines_;
   session_->Type("\r");
   ASSERT_TRUE(session_->WaitFor([&] { return Exists("started"); }, kTimeout));
-  session_->Resize(c.rows, c.cols);
+  ASSERT_TRUE(session_->Resize(c.rows, c.cols)) << session_->last_error();
   dir_.Write("go", "");
   EXPECT_TRUE(session_->WaitFor([&] { return Exists("ran") && MenuDifferences(1).empty(); }, kTimeout))
       << MenuDifferences(1);
