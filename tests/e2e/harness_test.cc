@@ -13,16 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/e2e_driver.h"
 #include "tests/e2e/pty_harness.h"
 
 namespace tests {
 namespace {
 
-using std::chrono_literals::operator""ms;
-using std::chrono_literals::operator""s;
-
-// Upper bounds only; every wait returns as soon as its condition holds.
-constexpr auto kTimeout = 5s;
+using namespace e2e;  // NOLINT: the shared driver
 
 PtyOptions Shell(const std::string& script, const std::vector<std::string>& args = {}) {
   PtyOptions options;
@@ -30,13 +27,6 @@ PtyOptions Shell(const std::string& script, const std::vector<std::string>& args
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.env = TerminalEnvironment("xterm-256color");
   return options;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -302,7 +302,6 @@ TEST_F(MenuTest, EnterFromAnInputFileShowsTheReportWithoutAPrompt) {
   StartWithInputFile("\r");
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 0);
-  lines_ = ReadFreeLines(*session_);
   EXPECT_EQ(ReportDifferences(1, kFileNotFound, false), "");
 }
 
