@@ -102,8 +102,8 @@ void Console::Service() {
   const PendingSignals pending = signal_bridge::TakePending();
   if (!pending.resized && !pending.continued) return;
   if (pending.continued) {
-    // The shell may have reset the terminal while we were stopped.
-    raw_.Enter();
+    // The shell may have reset the terminal while we were stopped; what it holds now is not the user's.
+    raw_.Reenter();
     modes_.Owe();
   }
   output_.Redraw();

@@ -15,6 +15,10 @@ void RawMode::Leave() noexcept {
 
 void RawMode::Enter() {
   terminal_.Remember();
+  Reenter();
+}
+
+void RawMode::Reenter() {
   terminal_.EnterRaw();
   raw_ = true;
 }

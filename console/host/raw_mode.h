@@ -18,6 +18,8 @@ class RawMode {
   void Leave() noexcept;
   // The settings now in force, which a command may have changed, remembered; raw mode again.
   void Enter();
+  // Raw mode again with the settings remembered before (after a stop, which may have reset them, or not).
+  void Reenter();
 
  private:
   Terminal& terminal_;

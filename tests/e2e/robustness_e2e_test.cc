@@ -1373,5 +1373,22 @@ TEST(RobustHugeTerminal, CountsAsTheBoundAndTheMenuWorks) {
   ExpectTerminalGivenBack(session, SttyBefore(dir));
 }
 
+// Stopped from outside and continued: the menu draws itself again, in raw mode again, and still gives the
+// user's own settings back at the end, not the raw ones it found after the stop.
+TEST(RobustStop, StoppedAndContinuedMenuRedrawsAndGivesTheSettingsBack) {
+  TempDir dir(kDirPrefix);
+  WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(AwaitMenu(session));
+  ASSERT_TRUE(session.Signal(SIGSTOP)) << session.last_error();
+  ASSERT_TRUE(PollUntil(session, [&] { return ReadProcessStat(session.pid()).value_or(ProcessStat{}).state == 'T'; }));
+  const size_t before = session.Output().size();
+  ASSERT_TRUE(session.Signal(SIGCONT)) << session.last_error();
+  ASSERT_TRUE(session.WaitFor([&] { return session.Output().size() > before && MenuShown(session); }, kTimeout));
+  ASSERT_NO_FATAL_FAILURE(ExpectMenuAnswersDown(session));
+  LeaveWithPassword(session, kPassword);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
 }  // namespace
 }  // namespace tests
