@@ -34,13 +34,13 @@ jobs=$(nproc)
 build=${BUILD_DIR:-build}
 
 echo "== build and test"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_WERROR=ON
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 if [ "${QUA_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-  cmake -S . -B "$build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_SANITIZE=ON
+  cmake -S . -B "$build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_WERROR=ON -DQUA_SANITIZE=ON
   cmake --build "$build-sanitize" -j "$jobs"
   # libfaketime is preloaded before the sanitizer runtime in the end-screen tests; the Debian package
   # of a sanitized build would depend on the sanitizer libraries, so it is checked in the normal build only.
@@ -51,7 +51,7 @@ fi
 fuzz_seconds=${QUA_FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" != 0 ]; then
   echo "== fuzz targets, $fuzz_seconds s each"
-  cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_FUZZ=ON \
+  cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_WERROR=ON -DQUA_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++-14 -DBUILD_TESTING=ON
   cmake --build "$build-fuzz" -j "$jobs" --target key_decoder_fuzz launch_file_fuzz text_screen_fuzz
   tests/fuzz/run_fuzzers.sh "$build-fuzz" "$fuzz_seconds"

@@ -56,20 +56,29 @@ class ExpectedScreen {
   Grid grid_;
 };
 
+// A box line: its two ends around `count` fill characters. Built by appending: "x" + std::string(...)
+// makes g++ 12 at -O3 report an overlapping copy inside libstdc++ (-Wrestrict), which is not there.
+Text BoxLine(char left, int count, char fill, char right) {
+  Text line(1, left);
+  line.append(count, fill);
+  line.push_back(right);
+  return line;
+}
+
 // The screen after the paint, built from its table (later rows of the table win), entry
 // `highlighted` in the highlight colours.
 Grid PaintedScreen(int highlighted) {
   ExpectedScreen screen;
-  screen.Put(1, 1, "\xC9" + Text(78, '\xCD') + "\xBB", kBlackOnGrey);
-  screen.Put(2, 1, "\xBA" + Text(78, ' ') + "\xBA", kBlackOnGrey);
+  screen.Put(1, 1, BoxLine('\xC9', 78, '\xCD', '\xBB'), kBlackOnGrey);
+  screen.Put(2, 1, BoxLine('\xBA', 78, ' ', '\xBA'), kBlackOnGrey);
   screen.Put(2, 8, "Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0", kBlackOnGrey);
-  screen.Put(3, 1, "\xC8" + Text(78, '\xCD') + "\xBC", kBlackOnGrey);
+  screen.Put(3, 1, BoxLine('\xC8', 78, '\xCD', '\xBC'), kBlackOnGrey);
   screen.Fill(4, 21, 1, 80, 178, kShadeOnGrey);
-  screen.Put(10, 28, "\xDA" + Text(20, '\xC4') + "\xBF", kBlackOnGrey);
+  screen.Put(10, 28, BoxLine('\xDA', 20, '\xC4', '\xBF'), kBlackOnGrey);
   screen.Fill(11, 13, 28, 28, 179, kBlackOnGrey);
   screen.Fill(11, 13, 49, 49, 179, kBlackOnGrey);
   for (int i = 1; i <= 3; ++i) screen.Put(10 + i, 29, kEntries[i - 1], i == highlighted ? kBlackOnCyan : kBlackOnGrey);
-  screen.Put(14, 28, "\xC0" + Text(20, '\xC4') + "\xD9", kBlackOnGrey);
+  screen.Put(14, 28, BoxLine('\xC0', 20, '\xC4', '\xD9'), kBlackOnGrey);
   screen.Fill(11, 14, 50, 50, 177, kShadowOnBlack);
   screen.Fill(15, 15, 29, 50, 177, kShadowOnBlack);
   screen.Fill(22, 22, 1, 80, ' ', kBrownOnGrey);
