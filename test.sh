@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the normal build, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time. As root it first installs the
 # Debian packages it needs; otherwise it names the missing ones and stops.
-# Environment: QUA_FUZZ_SECONDS (default 30 per target; 0 skips fuzzing), QUA_SKIP_SANITIZE=1.
+# Environment: QUA_FUZZ_SECONDS (default 30 per target; 0 skips fuzzing), QUA_SKIP_SANITIZE=1,
+# BUILD_DIR (default build-test), CMAKE_BUILD_PARALLEL_LEVEL (jobs; default all processors).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -30,29 +31,35 @@ if ((${#missing[@]})); then
   fi
 fi
 
-jobs=$(nproc)
-build=${BUILD_DIR:-build}
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# The test command's own folders: never the demo's or the install recipe's, whose settings differ.
+build=${BUILD_DIR:-build-test}
+# Every setting that decides what is built is given on each run, so that a folder configured
+# otherwise before cannot make the run test less. Warnings are errors here and nowhere else.
+settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQUA_WERROR=ON)
+# ctest must fail when it finds no test instead of passing on nothing.
+run_ctest() { ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$jobs" "${@:2}"; }
 
 echo "== build and test"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_WERROR=ON
+cmake -S . -B "$build" "${settings[@]}" -DQUA_BENCHMARKS=ON -DQUA_SANITIZE=OFF -DQUA_FUZZ=OFF
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+run_ctest "$build"
 
 if [ "${QUA_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-  cmake -S . -B "$build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_WERROR=ON -DQUA_SANITIZE=ON
+  cmake -S . -B "$build-sanitize" "${settings[@]}" -DQUA_BENCHMARKS=OFF -DQUA_SANITIZE=ON -DQUA_FUZZ=OFF
   cmake --build "$build-sanitize" -j "$jobs"
   # libfaketime is preloaded before the sanitizer runtime in the end-screen tests; the Debian package
   # of a sanitized build would depend on the sanitizer libraries, so it is checked in the normal build only.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$build-sanitize" --output-on-failure -j "$jobs" -E '^install_deb$'
+    run_ctest "$build-sanitize" -E '^install_deb$'
 fi
 
 fuzz_seconds=${QUA_FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" != 0 ]; then
   echo "== fuzz targets, $fuzz_seconds s each"
-  cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUA_WERROR=ON -DQUA_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DBUILD_TESTING=ON
+  cmake -S . -B "$build-fuzz" "${settings[@]}" -DQUA_BENCHMARKS=OFF -DQUA_SANITIZE=OFF -DQUA_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++-14
   cmake --build "$build-fuzz" -j "$jobs" --target key_decoder_fuzz launch_file_fuzz text_screen_fuzz
   tests/fuzz/run_fuzzers.sh "$build-fuzz" "$fuzz_seconds"
 fi
