@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev       # unit tests and benchmarks
   libvterm-dev faketime                            # end-to-end tests: the terminal emulator, a frozen clock
   clang-14 libfuzzer-14-dev                        # fuzz targets
-  groff-base man-db dpkg-dev                       # manual pages and the Debian package
+  groff-base man-db dpkg-dev lintian               # manual pages and the Debian package
   systemd kbd console-data                         # checks of the kiosk guide's unit files and keymap
 )
 missing=()
