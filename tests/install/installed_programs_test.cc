@@ -1,4 +1,5 @@
-// The installed quastart and quafinal from the staging folder, in a pseudo-terminal, on the installed sample launch file.
+// The installed quastart and quafinal from the staging folder, in a pseudo-terminal, on the installed sample launch
+// file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -20,8 +21,7 @@ using std::chrono_literals::operator""s;
 
 // Upper bound only; every wait returns as soon as its condition holds.
 constexpr auto kTimeout = 10s;
-constexpr std::u32string_view kTitle =
-    U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
+constexpr std::u32string_view kTitle = U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
 constexpr std::string_view kDown = "\x1b[B";
 constexpr int kPromptRow = 18;
 constexpr int kPromptColumn = 50;
