@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time. As root it first installs the
-# Debian packages it needs; otherwise it names the missing ones and stops.
+# UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, then the format and clang-tidy
+# checks. As root it first installs the Debian packages it needs; otherwise it names the missing ones
+# and stops.
 # Environment: QUA_FUZZ_SECONDS (default 30 per target; 0 skips fuzzing), QUA_SKIP_SANITIZE=1,
 # BUILD_DIR (default build-test), CMAKE_BUILD_PARALLEL_LEVEL (jobs; default all processors).
 set -euo pipefail
@@ -14,6 +15,7 @@ packages=(
   clang-14 libfuzzer-14-dev                        # fuzz targets
   groff-base man-db dpkg-dev lintian               # manual pages and the Debian package
   systemd kbd console-data                         # checks of the kiosk guide's unit files and keymap
+  clang-format-14 clang-tidy-14                    # the format and static checks
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -62,5 +64,35 @@ if [ "$fuzz_seconds" != 0 ]; then
     -DCMAKE_CXX_COMPILER=clang++-14
   cmake --build "$build-fuzz" -j "$jobs" --target key_decoder_fuzz launch_file_fuzz text_screen_fuzz
   tests/fuzz/run_fuzzers.sh "$build-fuzz" "$fuzz_seconds"
+fi
+
+# The tree's C++ files: what git tracks in a checkout, else every one outside the build folders.
+cxx_files() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cc' '*.h'
+  else
+    find . -path './build*' -prune -o -path ./.git -prune -o -type f \( -name '*.cc' -o -name '*.h' \) -print0
+  fi
+}
+
+# Both checks run, so that one run reports every finding; either fails the test command.
+static_failed=0
+echo "== format: clang-format-14 --dry-run --Werror"
+cxx_files | xargs -0 clang-format-14 --dry-run --Werror || static_failed=1
+
+echo "== clang-tidy-14 over the programs' code (.clang-tidy)"
+# Each file's findings are printed together; the compile commands are the normal build's.
+tidy_file() {
+  local out
+  out=$(clang-tidy-14 -p "$1" --quiet --warnings-as-errors='*' "$2" 2>&1) && return 0
+  printf '%s\n' "$out"
+  return 1
+}
+export -f tidy_file
+cxx_files | grep -z -E '^(\./)?(console|menu|endscreen)/.*\.cc$' |
+  xargs -0 -n 1 -P "$jobs" bash -c 'tidy_file "$0" "$1"' "$build" || static_failed=1
+if [ "$static_failed" != 0 ]; then
+  echo "== the format or clang-tidy check failed" >&2
+  exit 1
 fi
 echo "== all tests passed"
