@@ -78,7 +78,12 @@ cxx_files() {
 # Both checks run, so that one run reports every finding; either fails the test command.
 static_failed=0
 echo "== format: clang-format-14 --dry-run --Werror"
-cxx_files | xargs -0 clang-format-14 --dry-run --Werror || static_failed=1
+unformatted=$(cxx_files | xargs -0 -n 1 -P "$jobs" sh -c 'clang-format-14 --dry-run --Werror "$0" 2>/dev/null || echo "$0"')
+if [ -n "$unformatted" ]; then
+  echo "Not formatted (clang-format-14 -i FILE formats one):" >&2
+  sort <<<"$unformatted" | sed 's/^/  /' >&2
+  static_failed=1
+fi
 
 echo "== clang-tidy-14 over the programs' code (.clang-tidy)"
 # Each file's findings are printed together; the compile commands are the normal build's.
