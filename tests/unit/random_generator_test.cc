@@ -55,7 +55,18 @@ constexpr std::array<WorkedPass, 3> kWorkedPasses = {{
     {43200.05078125f, 0x58E4, 0x58E4C8, {0x26106B, 0x6CD982, 0xBD9A3D, 0xCC040C}, {3, 127, 60, 19}},
 }};
 
-TEST(RandomGeneratorTest, StartsAtItsInitialState) { EXPECT_EQ(RandomGenerator().state(), 0x050000u); }
+// A fresh generator, before any reseed, steps from 327680 (0x050000): its first states, worked out
+// apart from the program with the published multiplier, increment and modulus. A wrong start, step or
+// mask gives other states.
+TEST(RandomGeneratorTest, FreshGeneratorStepsFromTheInitialState) {
+  constexpr std::array<uint32_t, 4> kFirstStates = {0xB49EC3, 0x888E7A, 0x945B55, 0x4A20C4};
+  RandomGenerator generator;
+  for (std::size_t step = 0; step < kFirstStates.size(); ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step + 1);
+    EXPECT_EQ(generator.NextFraction(), static_cast<float>(kFirstStates[step]) * 0x1p-24f);
+    EXPECT_EQ(generator.state(), kFirstStates[step]);
+  }
+}
 
 TEST(RandomGeneratorTest, WorkedExampleStepByStep) {
   RandomGenerator generator;
