@@ -101,7 +101,7 @@ void BM_DownKey(benchmark::State& state) {
   ScriptedKeys keys;
   for (auto _ : state) {
     output.bytes_ = 0;
-    keys.keys = {console::KeyStringOf(console::PcKey::kDown), console::kEnterKey};
+    keys.keys = {console::KeyStringOf(console::PcKey::kDown), console::KeyString(console::kEnterKey)};
     menu::SelectEntry(screen, box, keys);
   }
   state.counters["bytes"] = static_cast<double>(output.bytes_);

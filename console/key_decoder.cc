@@ -204,7 +204,7 @@ std::optional<CursorReport> AsCursorReport(char marker, const Parameters& parame
 
 // sequence: ESC, '[' or 'O', parameter and intermediate bytes, the final byte.
 Token FinishedSequence(std::string_view sequence, int extra_modifiers, const ReadContext& context) {
-  const Token dropped = Dropped(sequence.size());
+  Token dropped = Dropped(sequence.size());
   const bool csi = sequence[1] == '[';
   const char final_byte = sequence.back();
   std::string_view body = sequence.substr(2, sequence.size() - 3);
@@ -259,6 +259,23 @@ bool IsNumber(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// rxvt ends Shift+key with '$', an intermediate byte by structure (CSI 23$ is Shift+F11).
+bool EndsRxvtShiftKey(std::string_view bytes, size_t at) {
+  return bytes[at] == '$' && IsNumber(bytes.substr(2, at - 2));
+}
+
+// The Linux console's F1-F5: CSI [ and one letter, outside the usual structure.
+std::optional<Token> ReadLinuxFunctionKey(std::string_view bytes, int extra_modifiers, const ReadContext& context,
+                                          bool settled) {
+  if (bytes.size() == 3) {
+    if (!settled) return std::nullopt;
+    return Dropped(3);
+  }
+  const char letter = bytes[3];
+  if (letter < 0x20 || letter > 0x7E) return Dropped(3);
+  return Delivered(4, KeyFor({SequenceForm::kLinuxBracket, letter, 0}, extra_modifiers, context.dialect));
+}
+
 // bytes: ESC, then '[' (CSI) or 'O' (SS3). extra_modifiers: Alt when an ESC came before.
 std::optional<Token> ReadSequence(std::string_view bytes, int extra_modifiers, const ReadContext& context,
                                   bool settled) {
@@ -269,27 +286,13 @@ std::optional<Token> ReadSequence(std::string_view bytes, int extra_modifiers, c
     if (!settled) return std::nullopt;
     return unstarted;
   }
-  // The Linux console's F1-F5: CSI [ and one letter, outside the usual structure.
-  if (csi && bytes[2] == '[') {
-    if (bytes.size() == 3) {
-      if (!settled) return std::nullopt;
-      return Dropped(3);
-    }
-    const char letter = bytes[3];
-    if (letter < 0x20 || letter > 0x7E) return Dropped(3);
-    return Delivered(4, KeyFor({SequenceForm::kLinuxBracket, letter, 0}, extra_modifiers, context.dialect));
-  }
+  if (csi && bytes[2] == '[') return ReadLinuxFunctionKey(bytes, extra_modifiers, context, settled);
   for (size_t i = 2; i < bytes.size(); ++i) {
     const auto byte = static_cast<uint8_t>(bytes[i]);
-    if (byte >= 0x40 && byte <= 0x7E) {
-      // A mouse report left on by a program that crashed: CSI M and three values.
-      if (csi && byte == 'M' && i == 2) return ReadMouseReport(bytes, settled);
-      return FinishedSequence(bytes.substr(0, i + 1), extra_modifiers, context);
-    }
-    // rxvt ends Shift+key with '$', an intermediate byte by structure (CSI 23$ is Shift+F11).
-    if (csi && byte == '$' && IsNumber(bytes.substr(2, i - 2))) {
-      return FinishedSequence(bytes.substr(0, i + 1), extra_modifiers, context);
-    }
+    // A mouse report left on by a program that crashed: CSI M and three values.
+    if (csi && byte == 'M' && i == 2) return ReadMouseReport(bytes, settled);
+    if (byte >= 0x40 && byte <= 0x7E) return FinishedSequence(bytes.substr(0, i + 1), extra_modifiers, context);
+    if (csi && EndsRxvtShiftKey(bytes, i)) return FinishedSequence(bytes.substr(0, i + 1), extra_modifiers, context);
     // Any other byte cannot be inside a sequence: what came before it was garbage.
     if (byte < 0x20 || byte > 0x3F) return i == 2 ? unstarted : Dropped(i);
     if (i + 1 >= KeyDecoder::kMaxSequenceBytes) return CutOff(i + 1, Tail::kSequence);
@@ -389,6 +392,37 @@ std::optional<C1At> C1Control(std::string_view bytes) {
   return std::nullopt;
 }
 
+// ESC and a string introducer: a control string, or Alt with that key.
+std::optional<Token> ReadEscapeString(std::string_view bytes, bool settled) {
+  const char next = bytes[1];
+  // Nothing after it in time: it was Alt with that key, as ESC [ alone is Alt+[.
+  if (bytes.size() == 2) {
+    if (!settled) return std::nullopt;
+    return Delivered(2, ExtendedKey(AltScanCode(next)));
+  }
+  // DCS and SOS share their letters with Alt+P and Alt+X; a terminal's DCS reply starts with a
+  // parameter or intermediate byte (1$r, >|, 1+r), a key typed after Alt+P rarely does.
+  const auto after = static_cast<uint8_t>(bytes[2]);
+  const bool parameter_follows = after >= 0x20 && after <= 0x3F;
+  if ((next == 'P' || next == 'X') && !parameter_follows) return Delivered(2, ExtendedKey(AltScanCode(next)));
+  return ReadControlString(bytes, 2, settled);
+}
+
+// ESC ESC: rxvt and screen put Alt as an ESC in front of a whole sequence; otherwise it is Alt+Esc.
+std::optional<Token> ReadDoubleEscape(std::string_view bytes, const ReadContext& context, bool settled) {
+  if (bytes.size() == 2) {
+    if (!settled) return std::nullopt;
+    return Dropped(2);
+  }
+  if (bytes[2] != '[' && bytes[2] != 'O') return Dropped(2);
+  std::optional<Token> inner = ReadSequence(bytes.substr(1), kAltBit, context, settled);
+  if (!inner) return std::nullopt;
+  // A report has no Alt: the first ESC was the Esc key, pressed just before the report came in.
+  if (inner->report) return Delivered(1, KeyString(1, kEsc));
+  ++inner->length;
+  return inner;
+}
+
 std::optional<Token> ReadEscape(std::string_view bytes, const ReadContext& context, bool settled) {
   if (bytes.size() == 1) {
     if (!settled) return std::nullopt;
@@ -396,33 +430,8 @@ std::optional<Token> ReadEscape(std::string_view bytes, const ReadContext& conte
   }
   const char next = bytes[1];
   if (next == '[' || next == 'O') return ReadSequence(bytes, 0, context, settled);
-  if (kStringIntroducers.find(next) != std::string_view::npos) {
-    // Nothing after it in time: it was Alt with that key, as ESC [ alone is Alt+[.
-    if (bytes.size() == 2) {
-      if (!settled) return std::nullopt;
-      return Delivered(2, ExtendedKey(AltScanCode(next)));
-    }
-    // DCS and SOS share their letters with Alt+P and Alt+X; a terminal's DCS reply starts with a
-    // parameter or intermediate byte (1$r, >|, 1+r), a key typed after Alt+P rarely does.
-    const auto after = static_cast<uint8_t>(bytes[2]);
-    const bool parameter_follows = after >= 0x20 && after <= 0x3F;
-    if ((next == 'P' || next == 'X') && !parameter_follows) return Delivered(2, ExtendedKey(AltScanCode(next)));
-    return ReadControlString(bytes, 2, settled);
-  }
-  if (next == kEsc) {
-    // rxvt and screen put Alt as an ESC in front of a whole sequence; otherwise ESC ESC is Alt+Esc.
-    if (bytes.size() == 2) {
-      if (!settled) return std::nullopt;
-      return Dropped(2);
-    }
-    if (bytes[2] != '[' && bytes[2] != 'O') return Dropped(2);
-    std::optional<Token> inner = ReadSequence(bytes.substr(1), kAltBit, context, settled);
-    if (!inner) return std::nullopt;
-    // A report has no Alt: the first ESC was the Esc key, pressed just before the report came in.
-    if (inner->report) return Delivered(1, KeyString(1, kEsc));
-    ++inner->length;
-    return inner;
-  }
+  if (kStringIntroducers.find(next) != std::string_view::npos) return ReadEscapeString(bytes, settled);
+  if (next == kEsc) return ReadDoubleEscape(bytes, context, settled);
   if (static_cast<uint8_t>(next) >= 0x80) {
     // Alt with a non-ASCII character has no PC code: drop the whole character with it.
     const std::optional<Token> character = ReadCharacter(bytes.substr(1), settled);

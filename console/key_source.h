@@ -12,6 +12,13 @@ class KeySource {
   virtual KeyString PollKey() = 0;
   // Sleeps until a key may be waiting, so that an idle program costs no processor time.
   virtual void WaitForKey() = 0;
+  KeySource(const KeySource&) = delete;
+  KeySource& operator=(const KeySource&) = delete;
+  KeySource(KeySource&&) = delete;
+  KeySource& operator=(KeySource&&) = delete;
+
+ protected:
+  KeySource() = default;
 };
 
 // Polls, and sleeps between polls, until a key string comes.

@@ -60,7 +60,7 @@ std::optional<uint8_t> ScanCode(PcKey key, int modifiers);
 // The key string of a key without modifiers: 0 and its scan code (Up is 0, 72).
 KeyString KeyStringOf(PcKey key);
 // Enter, a character key.
-inline const KeyString kEnterKey(1, '\r');
+inline constexpr std::string_view kEnterKey = "\r";
 
 // The BIOS code of Alt with a letter, digit, '-' or '=' (either case), if it has one.
 std::optional<uint8_t> AltScanCode(char character);

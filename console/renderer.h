@@ -77,8 +77,8 @@ class Renderer {
   int top_ = 0;   // terminal rows above grid row 1 (negative when rows are cut above)
   int left_ = 0;  // terminal columns left of grid column 1
   Grid shown_{};
-  std::bitset<kRows * kColumns> known_;  // cells whose shown_ is what the terminal shows
-  bool full_redraw_ = true;              // at start and after a resize: every cell and the margins
+  std::bitset<kCells> known_;  // cells whose shown_ is what the terminal shows
+  bool full_redraw_ = true;    // at start and after a resize: every cell and the margins
   bool margins_unknown_ = false;
   std::optional<CellAttribute> pen_;
   std::optional<Position> cursor_;  // unknown after the last column was written (wrap pending)

@@ -26,7 +26,9 @@ struct ScreenCell {
   friend bool operator==(ScreenCell, ScreenCell) = default;
 };
 
-using Grid = std::array<ScreenCell, kRows * kColumns>;
+inline constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kColumns;
+
+using Grid = std::array<ScreenCell, kCells>;
 
 // 1-based row and column; column 81 is the position after the last column.
 struct CursorPosition {

@@ -24,6 +24,13 @@ class ScreenOutput {
   virtual void ShowCursor(CursorPosition at) = 0;
   // Hide the cursor (the program's first output, Resume).
   virtual void HideCursor() = 0;
+  ScreenOutput(const ScreenOutput&) = delete;
+  ScreenOutput& operator=(const ScreenOutput&) = delete;
+  ScreenOutput(ScreenOutput&&) = delete;
+  ScreenOutput& operator=(ScreenOutput&&) = delete;
+
+ protected:
+  ScreenOutput() = default;
 };
 
 class TextScreen {
@@ -57,7 +64,7 @@ class TextScreen {
   void LineEnd();
   void ScrollUp();
   void PutChar(uint8_t code, CellAttribute attribute);
-  void TakeCursor(std::optional<CursorPosition> console_cursor);
+  void TakeCursor(std::optional<CursorPosition> at);
   void HideCursorOnce();
   void Show();
 

@@ -15,6 +15,13 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual TimeOfDay Now() = 0;
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+  Clock(Clock&&) = delete;
+  Clock& operator=(Clock&&) = delete;
+
+ protected:
+  Clock() = default;
 };
 
 // The single-precision value nearest to n / 100 for the n hundredths since midnight

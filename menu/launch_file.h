@@ -19,6 +19,13 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Up to size bytes into buffer; 0 at the end of the file. A failure raises its error.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+  ByteSource(ByteSource&&) = delete;
+  ByteSource& operator=(ByteSource&&) = delete;
+
+ protected:
+  ByteSource() = default;
 };
 
 // The first three lines, read no further than they need. A line ends at CR, CR LF or LF alone;

@@ -26,10 +26,10 @@ class ConsoleHost : public menu::MenuHost {
   console::KeyString PollKey() override { return console_.PollKey(); }
   void WaitForKey() override { console_.WaitForKey(); }
   void FlushTypeAhead() override { console_.FlushTypeAhead(); }
-  void RunCommand(const console::Text& command_line, console::CallerLocation where) override {
+  void RunCommandFor(const console::Text& command_line, console::CallerLocation where) override {
     console::RunCommand(console_, command_line, where);
   }
-  menu::LaunchEntries ReadLaunchFile(console::CallerLocation where) override {
+  menu::LaunchEntries ReadLaunchFileFor(console::CallerLocation where) override {
     // Open only while reading: no file is open while a command runs.
     console::ReadOnlyFile file(kLaunchFileName, where);
     FileSource source(file);

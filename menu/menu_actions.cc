@@ -13,21 +13,20 @@ using console::Text;
 constexpr int kGameItem = 1;
 constexpr int kPasswordItem = 2;
 constexpr int kEndItem = 3;
-const Text kPasswordPrompt(kMenuLayout.prompt);
-const Text kEcho = ".";
+constexpr std::string_view kEcho = ".";
 
 // The password prompt: each key string is appended as it is; there is no editing.
 Text PromptForPassword(console::TextScreen& screen, MenuHost& host) {
   Text typed;
   screen.Locate(kMenuLayout.prompt_row, kMenuLayout.PromptColumn());
-  screen.Print(kPasswordPrompt, true);
+  screen.Print(Text(kMenuLayout.prompt), true);
   for (;;) {
     const console::KeyString key = console::AwaitKey(host);
     if (key == console::kEnterKey) return typed;
     typed = console::Join(typed, key);
     if (typed.size() > static_cast<std::size_t>(kMenuLayout.most_dots)) return typed;
     screen.Locate(kMenuLayout.prompt_row, kMenuLayout.DotColumn(static_cast<int>(typed.size())));
-    screen.Print(kEcho, true);
+    screen.Print(Text(kEcho), true);
   }
 }
 

@@ -8,14 +8,23 @@
 
 namespace menu {
 
-// `where` is the action's own call, which a fatal error reports as its address.
+// `where` is the action's own call, which a fatal error reports as its address; the callers' defaults
+// stay out of the virtual functions, which every host implements.
 class MenuHost : public console::KeySource {
  public:
-  virtual LaunchEntries ReadLaunchFile(console::CallerLocation where = console::CallerLocation::Current()) = 0;
+  LaunchEntries ReadLaunchFile(console::CallerLocation where = console::CallerLocation::Current()) {
+    return ReadLaunchFileFor(where);
+  }
   // Runs one command line with the console handed over; returns when it has ended.
-  virtual void RunCommand(const console::Text& command_line,
-                          console::CallerLocation where = console::CallerLocation::Current()) = 0;
+  void RunCommand(const console::Text& command_line,
+                  console::CallerLocation where = console::CallerLocation::Current()) {
+    RunCommandFor(command_line, where);
+  }
   virtual void FlushTypeAhead() = 0;
+
+ private:
+  virtual LaunchEntries ReadLaunchFileFor(console::CallerLocation where) = 0;
+  virtual void RunCommandFor(const console::Text& command_line, console::CallerLocation where) = 0;
 };
 
 }  // namespace menu

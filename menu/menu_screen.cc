@@ -12,10 +12,6 @@ using console::RepeatChar;
 using console::Spaces;
 using console::Text;
 
-const Text kTitle = "Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
-const Text kNoticeLine = "Weitergabe nur unver\x84ndert und kostenlos erlaubt - Verkauf nur mit Genehmigung";
-const Text kAuthorLine = "Entwickelt von der Quarton-Werkstatt - Kiosk V1.0";
-
 namespace {
 
 // Code page 437 box and shade characters.
@@ -34,9 +30,6 @@ constexpr int kLightVertical = 179;
 constexpr int kLightUpRight = 192;
 constexpr int kLightUpLeft = 217;
 
-const console::KeyString kCursorUp = console::KeyStringOf(console::PcKey::kUp);
-const console::KeyString kCursorDown = console::KeyStringOf(console::PcKey::kDown);
-
 void Write(console::TextScreen& screen, const Text& text) { screen.Print(text, false); }
 void WriteLine(console::TextScreen& screen, const Text& text) { screen.Print(text, true); }
 
@@ -50,7 +43,7 @@ void PaintTitleBox(console::TextScreen& screen) {
   screen.SetColour(0, 7);
   Write(screen, CharText(kDoubleVertical));
   Write(screen, Spaces(6));
-  Write(screen, kTitle);
+  Write(screen, Text(kTitle));
   Write(screen, Spaces(6));
   WriteLine(screen, CharText(kDoubleVertical));
   screen.Locate(3, 1);
@@ -69,11 +62,11 @@ void PaintFooter(console::TextScreen& screen) {
   screen.SetColour(6, 7);
   WriteLine(screen, Spaces(80));
   screen.Locate(22, 1);
-  WriteLine(screen, kNoticeLine);
+  WriteLine(screen, Text(kNoticeLine));
   screen.SetColour(0, 7);
   WriteLine(screen, Spaces(80));
   screen.Locate(23, 15);
-  WriteLine(screen, kAuthorLine);
+  WriteLine(screen, Text(kAuthorLine));
 }
 
 void PaintShadow(console::TextScreen& screen) {
@@ -149,8 +142,8 @@ MenuBox PaintMenu(console::TextScreen& screen) {
 int SelectEntry(console::TextScreen& screen, MenuBox& box, console::KeySource& keys) {
   for (;;) {
     const console::KeyString key = console::AwaitKey(keys);
-    if (key == kCursorUp) MoveHighlight(screen, box, -1);
-    if (key == kCursorDown) MoveHighlight(screen, box, +1);
+    if (key == console::KeyStringOf(console::PcKey::kUp)) MoveHighlight(screen, box, -1);
+    if (key == console::KeyStringOf(console::PcKey::kDown)) MoveHighlight(screen, box, +1);
     if (key == console::kEnterKey) {
       box.chosen_item = box.selection;
       return box.chosen_item;

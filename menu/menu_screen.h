@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "console/key_source.h"
 #include "console/text.h"
@@ -24,9 +25,10 @@ struct MenuBox {
 };
 
 // The fixed lines of the screen (code page 437).
-extern const console::Text kTitle;
-extern const console::Text kNoticeLine;
-extern const console::Text kAuthorLine;
+inline constexpr std::string_view kTitle = "Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
+inline constexpr std::string_view kNoticeLine =
+    "Weitergabe nur unver\x84ndert und kostenlos erlaubt - Verkauf nur mit Genehmigung";
+inline constexpr std::string_view kAuthorLine = "Entwickelt von der Quarton-Werkstatt - Kiosk V1.0";
 
 // Paints the whole screen from nothing and returns the box with entry 1 selected.
 MenuBox PaintMenu(console::TextScreen& screen);

@@ -63,6 +63,47 @@ struct Started {
   int failure = 0;  // errno of the fork or of the exec
 };
 
+// In the forked child: its own foreground group if job control is ours, every signal at its default and
+// none blocked, then the interpreter; a failed exec writes its errno to `report`.
+[[noreturn]] void ExecInChild(const char* interpreter, char* const* arguments, bool own_group, int report) {
+  if (own_group) {
+    // Its own foreground group: Ctrl+Z and Ctrl+C reach the command, never the menu.
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+  }
+  // Every signal at its default and none blocked, so that Ctrl+C can stop the game.
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &default_action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(interpreter, arguments, environ);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t written = write(report, &error, sizeof error);
+  _exit(127);
+}
+
+// Until the child's exec: the pipe closes at the exec, and anything read from it is the reason the
+// exec failed (0: it did not).
+int AwaitExec(pid_t child, int report) {
+  int error = 0;
+  for (;;) {
+    // A Ctrl+Z typed as the child unblocks its signals stops it before the exec, and the pipe would
+    // never close: it is continued, as a stopped command is.
+    pollfd report_ready = {report, POLLIN, 0};
+    const int ready = poll(&report_ready, 1, kExecPatienceMs);
+    if (ready == 0) {
+      kill(child, SIGCONT);
+      continue;
+    }
+    if (ready < 0 && errno == EINTR) continue;
+    const ssize_t got = read(report, &error, sizeof error);
+    if (got < 0 && errno == EINTR) continue;
+    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+  }
+}
+
 // fork and exec rather than posix_spawn: glibc's posix_spawn leaves its two internal signals
 // ignored in the child, and an ignored signal stays ignored across exec.
 Started StartCommand(const char* interpreter, char* const* arguments, bool own_group) {
@@ -77,45 +118,12 @@ Started StartCommand(const char* interpreter, char* const* arguments, bool own_g
   const pid_t child = fork();
   // Before signals are unblocked, so that its end is never reaped by the handler.
   if (child > 0) signal_bridge::SetWatchedChild(child);
-  if (child == 0) {
-    if (own_group) {
-      // Its own foreground group: Ctrl+Z and Ctrl+C reach the command, never the menu.
-      setpgid(0, 0);
-      tcsetpgrp(STDIN_FILENO, getpid());
-    }
-    // Every signal at its default and none blocked, so that Ctrl+C can stop the game.
-    struct sigaction default_action = {};
-    default_action.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &default_action, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(interpreter, arguments, environ);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
-    _exit(127);
-  }
+  if (child == 0) ExecInChild(interpreter, arguments, own_group, report[1]);
   Started started{child, child < 0 ? errno : 0};
   sigprocmask(SIG_SETMASK, &old, nullptr);
   close(report[1]);
   if (child > 0) {
-    // The pipe closes at the exec; anything read from it is the reason the exec failed.
-    int error = 0;
-    ssize_t got = 0;
-    for (;;) {
-      // A Ctrl+Z typed as the child unblocks its signals stops it before the exec, and the pipe would
-      // never close: it is continued, as a stopped command is.
-      pollfd report_ready = {report[0], POLLIN, 0};
-      const int ready = poll(&report_ready, 1, kExecPatienceMs);
-      if (ready == 0) {
-        kill(child, SIGCONT);
-        continue;
-      }
-      if (ready < 0 && errno == EINTR) continue;
-      got = read(report[0], &error, sizeof error);
-      if (got >= 0 || errno != EINTR) break;
-    }
-    if (got == static_cast<ssize_t>(sizeof error)) {
+    if (const int error = AwaitExec(child, report[0]); error != 0) {
       while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
       }
       started = {-1, error};

@@ -24,6 +24,8 @@ class Console : public KeySource {
   ~Console() noexcept;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
+  Console(Console&&) = delete;
+  Console& operator=(Console&&) = delete;
 
   TextScreen& screen() { return screen_; }
   Terminal& terminal() { return terminal_; }

@@ -23,8 +23,11 @@ class InputExhausted : public ProgramEnd {
 class Keyboard {
  public:
   Keyboard(Terminal& terminal, KeyDialect dialect);
+  ~Keyboard() = default;
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
+  Keyboard(Keyboard&&) = delete;
+  Keyboard& operator=(Keyboard&&) = delete;
 
   KeyString PollKey();
   void FlushTypeAhead();

@@ -19,6 +19,8 @@ class ModeGuard {
   ~ModeGuard() noexcept;
   ModeGuard(const ModeGuard&) = delete;
   ModeGuard& operator=(const ModeGuard&) = delete;
+  ModeGuard(ModeGuard&&) = delete;
+  ModeGuard& operator=(ModeGuard&&) = delete;
 
   // The set-up if it is owed, for the front of the next output; empty otherwise.
   std::string TakeOwedSetUp();

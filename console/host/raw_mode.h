@@ -13,6 +13,8 @@ class RawMode {
   ~RawMode() noexcept;
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
+  RawMode(RawMode&&) = delete;
+  RawMode& operator=(RawMode&&) = delete;
 
   // The user's settings back (for a command, or for good).
   void Leave() noexcept;

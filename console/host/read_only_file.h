@@ -17,6 +17,8 @@ class ReadOnlyFile {
   ~ReadOnlyFile();
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  ReadOnlyFile(ReadOnlyFile&&) = delete;
+  ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
 
   // Up to size bytes; 0 at the end of the file. A failure raises its error.
   std::size_t Read(char* buffer, std::size_t size);

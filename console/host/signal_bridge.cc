@@ -160,7 +160,7 @@ void HandleOnce(int sig, void (*handler)(int)) {
 }
 
 void SetUpAlternateStack() {
-  static std::array<char, 64 * 1024> stack;
+  static std::array<char, std::size_t{64} * 1024> stack;
   stack_t alternate{};
   alternate.ss_sp = stack.data();
   alternate.ss_size = stack.size();
@@ -168,9 +168,9 @@ void SetUpAlternateStack() {
 }
 
 void RememberStackBounds() {
-  int here = 0;
   rlimit limit{};
-  bridge.stack_top = reinterpret_cast<uintptr_t>(&here);
+  // Only the number is kept, to compare fault addresses with; nothing is ever read through it.
+  bridge.stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < bridge.stack_top) {
     bridge.stack_limit = bridge.stack_top - limit.rlim_cur;
   }

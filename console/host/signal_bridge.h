@@ -48,6 +48,8 @@ class SignalBridge {
   ~SignalBridge() noexcept { signal_bridge::Forget(); }
   SignalBridge(const SignalBridge&) = delete;
   SignalBridge& operator=(const SignalBridge&) = delete;
+  SignalBridge(SignalBridge&&) = delete;
+  SignalBridge& operator=(SignalBridge&&) = delete;
 };
 
 }  // namespace console

@@ -25,6 +25,10 @@ class TtouBlocked {
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~TtouBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  TtouBlocked(const TtouBlocked&) = delete;
+  TtouBlocked& operator=(const TtouBlocked&) = delete;
+  TtouBlocked(TtouBlocked&&) = delete;
+  TtouBlocked& operator=(TtouBlocked&&) = delete;
 
  private:
   sigset_t old_;

@@ -32,6 +32,8 @@ class Terminal {
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
+  Terminal(Terminal&&) = delete;
+  Terminal& operator=(Terminal&&) = delete;
 
   // Whether standard input and standard output are the console, decided once at start.
   bool input_is_terminal() const { return input_is_terminal_; }

@@ -86,7 +86,7 @@ struct FreeLines {
   std::u32string author;  // row 23, columns 15-63
 };
 
-inline std::u32string Shown(const console::Text& text) {
+inline std::u32string Shown(std::string_view text) {
   std::u32string shown;
   for (const char c : text) shown += console::kCp437ToUnicode[static_cast<uint8_t>(c)];
   return shown;

@@ -19,7 +19,6 @@ using namespace menu_session;  // NOLINT: the shared fixture and checks
 
 // What a game prints on the screen before it leaves its state behind, so the bytes can be told apart.
 constexpr std::string_view kGameMarker = "SPIEL-ENDE";
-constexpr std::u32string_view kWrongPassword = U"x";
 
 class TakeBack : public MenuTest {
  protected:
@@ -183,7 +182,10 @@ TEST_F(TakeBack, SmallestTerminalShowsTheBoxWithAllEntries) {
   for (int entry = 1; entry <= 3; ++entry) {
     ASSERT_TRUE(session_->WaitForText(entry + 1, 2, kEntries[entry - 1], kTimeout)) << session_->RowUtf8(entry + 1);
   }
-  EXPECT_EQ(session_->RowText(1), U"\u250C" + std::u32string(20, U'\u2500') + U"\u2510\u2593\u2593\u2593");
+  // Appended piece by piece: g++ 12 warns wrongly (-Wrestrict) on literal + string at -O3.
+  std::u32string top(1, U'\u250C');
+  top.append(20, U'\u2500').append(U"\u2510\u2593\u2593\u2593");
+  EXPECT_EQ(session_->RowText(1), top);
   EXPECT_EQ(session_->RowText(6).substr(1, 22), std::u32string(22, U'\u2592'));
 }
 
