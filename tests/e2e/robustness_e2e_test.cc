@@ -566,10 +566,13 @@ class RobustFlowControl : public testing::Test {
     ASSERT_TRUE(AwaitMenu(*session_));
   }
   size_t Runs() const { return ReadFile(dir_ / "runs").size() / 2; }
-  // The take-back of the runs-th command is done once its cursor query went out and the menu is back.
+  // The take-back of the runs-th command is done once its cursor query went out, the menu is back and
+  // the repaint has ended: keys typed before the repaint are flushed, as any typed during a command.
   bool AwaitTakeBack(size_t runs) {
-    return session_->WaitFor(
+    const bool back = session_->WaitFor(
         [&] { return Occurrences(session_->Output(), "\x1b[6n") >= runs + 1 && MenuShown(*session_); }, kTimeout);
+    PumpUntilQuiet(*session_, 150ms);
+    return back && MenuShown(*session_);
   }
 
   TempDir dir_{kDirPrefix};
