@@ -37,7 +37,7 @@ BENCHMARK(BM_GeneratorPass);
 void BM_ClockReading(benchmark::State& state) {
   int hundredths = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(endscreen::ClockReading(12, 0, 0, hundredths));
+    benchmark::DoNotOptimize(endscreen::ClockReading(4320000 + hundredths));
     hundredths = (hundredths + 1) % 100;
   }
 }

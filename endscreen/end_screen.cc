@@ -38,7 +38,7 @@ PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, floa
 void RunEndScreen(console::TextScreen& screen, Clock& clock) {
   StartEndScreen(screen);
   RandomGenerator generator;
-  for (;;) RunPass(screen, generator, SecondsSinceMidnight(clock));
+  for (;;) RunPass(screen, generator, ClockReading(HundredthsSinceMidnight(clock.Now())));
 }
 
 }  // namespace endscreen

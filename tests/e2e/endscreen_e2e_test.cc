@@ -141,7 +141,10 @@ class FrozenModel {
  public:
   FrozenModel() { endscreen::StartEndScreen(screen_); }
 
-  endscreen::PassResult Pass() { return endscreen::RunPass(screen_, generator_, endscreen::ClockReading(12, 0, 0, 0)); }
+  endscreen::PassResult Pass() {
+    return endscreen::RunPass(screen_, generator_,
+                              endscreen::ClockReading(endscreen::HundredthsSinceMidnight({12, 0, 0, 0})));
+  }
   ShownScreen Shows() const { return FromModel(screen_.cells()); }
 
  private:
