@@ -2,6 +2,7 @@
 #include "console/host/console.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -115,6 +116,16 @@ void Console::Release() {
     // Nothing to show on; the settings are still given back below.
   }
   keyboard_.Release();
+}
+
+void Console::Sleep(std::chrono::milliseconds at_most) {
+  // The wake pipe alone: keys that nobody reads would keep standard input readable, and the sleep short.
+  if (!signal_bridge::AnyPending()) {
+    pollfd wake{signal_bridge::WakeFd(), POLLIN, 0};
+    poll(&wake, 1, static_cast<int>(at_most.count()));
+  }
+  signal_bridge::DrainWake();
+  output_.Service();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The console of one program: terminal, keyboard and text screen, taken over at start and given back.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 
@@ -27,6 +28,9 @@ class Console {
   void TakeBack();
   // Gives the console back for good; safe to call more than once.
   void Release();
+  // Sleeps for at most `at_most`. A signal that the console deals with (a resize, a continue) ends the
+  // sleep at once and is dealt with; typed keys do not end it.
+  void Sleep(std::chrono::milliseconds at_most);
 
  private:
   Terminal terminal_;

@@ -7,11 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "console/text_screen.h"
-#include "endscreen/clock_reading.h"
 #include "endscreen/end_screen.h"
+#include "tests/unit/worked_example.h"
 
 namespace tests {
 namespace {
@@ -39,21 +38,6 @@ PassResult DrawPass(RandomGenerator& generator) {
   pass.row = generator.NextDraw(kRanges[3]);
   return pass;
 }
-
-struct WorkedPass {
-  float reading;
-  uint32_t fold;
-  uint32_t reseeded;
-  std::array<uint32_t, 4> states;
-  PassResult drawn;
-};
-
-// Three passes from the initial state: 12:00:00.00 twice, then 12:00:00.05.
-constexpr std::array<WorkedPass, 3> kWorkedPasses = {{
-    {43200.0f, 0x58E5, 0x58E500, {0x8CEFC3, 0x839B7A, 0x173455, 0x6595C4}, {9, 147, 8, 10}},
-    {43200.0f, 0x58E5, 0x58E5C4, {0x74FD77, 0x53425E, 0x50CFA9, 0xFF13C8}, {8, 105, 26, 23}},
-    {43200.05078125f, 0x58E4, 0x58E4C8, {0x26106B, 0x6CD982, 0xBD9A3D, 0xCC040C}, {3, 127, 60, 19}},
-}};
 
 TEST(RandomGeneratorTest, StartsAtItsInitialState) { EXPECT_EQ(RandomGenerator().state(), 0x050000u); }
 
@@ -250,35 +234,6 @@ TEST_F(EndScreenTest, ManyPassesNeverScrollAndShowEachCell) {
     expected[console::CellIndex(pass.row, pass.column)] = CellOf(pass);
   }
   EXPECT_EQ(output_.showings() - showings_before, kPasses);
-  EXPECT_EQ(output_.shown(), expected);
-}
-
-// Stops the endless loop from a test: throws once its readings run out.
-class ScriptedClock : public endscreen::Clock {
- public:
-  struct OutOfReadings {};
-  explicit ScriptedClock(std::span<const endscreen::TimeOfDay> times) : times_(times) {}
-  endscreen::TimeOfDay Now() override {
-    if (times_.empty()) throw OutOfReadings{};
-    const endscreen::TimeOfDay now = times_.front();
-    times_ = times_.subspan(1);
-    return now;
-  }
-
- private:
-  std::span<const endscreen::TimeOfDay> times_;
-};
-
-TEST_F(EndScreenTest, LoopReadsTheClockEveryPass) {
-  constexpr std::array<endscreen::TimeOfDay, 3> kTimes = {{{12, 0, 0, 0}, {12, 0, 0, 0}, {12, 0, 0, 5}}};
-  ScriptedClock clock(kTimes);
-  screen_.Print("x", false);
-  EXPECT_THROW(endscreen::RunEndScreen(screen_, clock), ScriptedClock::OutOfReadings);
-  console::Grid expected;
-  expected.fill(console::ScreenCell{' ', {0x07}});
-  for (const WorkedPass& pass : kWorkedPasses) {
-    expected[console::CellIndex(pass.drawn.row, pass.drawn.column)] = CellOf(pass.drawn);
-  }
   EXPECT_EQ(output_.shown(), expected);
 }
 
