@@ -120,11 +120,10 @@ void Console::Release() {
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
   // The wake pipe alone: keys that nobody reads would keep standard input readable, and the sleep short.
-  if (!signal_bridge::AnyPending()) {
-    pollfd wake{signal_bridge::WakeFd(), POLLIN, 0};
-    poll(&wake, 1, static_cast<int>(at_most.count()));
+  pollfd wake{signal_bridge::WakeFd(), POLLIN, 0};
+  if (signal_bridge::AnyPending() || poll(&wake, 1, static_cast<int>(at_most.count())) > 0) {
+    signal_bridge::DrainWake();
   }
-  signal_bridge::DrainWake();
   output_.Service();
 }
 
