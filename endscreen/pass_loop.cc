@@ -1,4 +1,4 @@
-// The end screen's loop: what the passes would repeat is left out, and the time it took is slept.
+// The end screen's loop: passes that would only repeat earlier ones are left out, and slept through instead.
 #include "endscreen/pass_loop.h"
 
 #include "endscreen/reseed_wait.h"

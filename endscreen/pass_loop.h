@@ -19,7 +19,8 @@ class Waiter {
 };
 
 // The passes on one reseed come back after this many: the state's low byte, which the reseed keeps,
-// runs through a single cycle of 256 steps, four steps a pass.
+// runs through a single cycle of 256 steps, four steps a pass. No cycle writes a cell twice, so the
+// passes after it would write every cell as it already is.
 inline constexpr int kPassesPerReseed = 64;
 
 class PassLoop {

@@ -25,7 +25,7 @@ int NextReseedAt(int hundredths) {
 
 std::chrono::milliseconds TimeUntil(int until, std::chrono::nanoseconds now) {
   constexpr std::chrono::nanoseconds kDay = std::chrono::hours(24);
-  // Taken round the day, so that a wait for a hundredth after midnight begun before it works out.
+  // Round the day: a wait that begins before midnight ends after it.
   std::chrono::nanoseconds left = (std::chrono::milliseconds(10) * until - now) % kDay;
   if (left < kDay.zero()) left += kDay;
   if (left > kLongestWait) return {};

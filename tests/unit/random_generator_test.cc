@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "console/text_screen.h"
+#include "endscreen/clock_reading.h"
 #include "endscreen/end_screen.h"
 #include "tests/unit/worked_example.h"
 
@@ -157,6 +159,43 @@ TEST(RandomGeneratorTest, ConstantReadingRepeatsAfterExactly64Passes) {
       EXPECT_EQ(DrawPass(generator), first_drawn);
     }
   }
+}
+
+// Nor does a cycle write any cell twice, for the reseed of any reading of the day and in each of the four
+// phases that the low byte can start a pass in: once a reseed's 64 passes are made, more passes on it
+// would only write cells as they already are.
+TEST(RandomGeneratorTest, NoCycleWritesACellTwice) {
+  std::vector<float> one_reading_per_fold;
+  std::vector<bool> fold_seen(1 << 16, false);
+  for (int n = 0; n < endscreen::kHundredthsPerDay; ++n) {
+    const float reading = endscreen::ClockReading(n);
+    const uint32_t fold = endscreen::ReseedFold(reading);
+    if (!fold_seen[fold]) one_reading_per_fold.push_back(reading);
+    fold_seen[fold] = true;
+  }
+  std::optional<float> first_repeat;
+  int repeats = 0;
+  for (const float reading : one_reading_per_fold) {
+    // The low byte steps on its own; a pass takes four of its steps, so its first four values start
+    // passes in the four phases.
+    RandomGenerator phase(0);
+    for (int start = 0; start < 4; ++start) {
+      RandomGenerator generator(phase.state() & 0xFF);
+      phase.NextFraction();
+      std::vector<bool> written(console::kRows * console::kColumns, false);
+      bool repeated = false;
+      for (int pass = 0; pass < 64; ++pass) {
+        generator.Reseed(reading);
+        const PassResult drawn = DrawPass(generator);
+        const int cell = console::CellIndex(drawn.row, drawn.column);
+        repeated = repeated || written[cell];
+        written[cell] = true;
+      }
+      if (repeated && !first_repeat) first_repeat = reading;
+      repeats += repeated ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(repeats, 0) << "first at reading " << first_repeat.value_or(0);
 }
 
 // Keeps the last grid shown and counts the showings.
