@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds both programs and starts the menu in a demo folder with a sample launch file.
+# The build folder is the demo's own: the test command and the README's install recipe use others.
 set -euo pipefail
 cd "$(dirname "$0")"
-build=build
+build=build-demo
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target quastart quafinal -j "$(nproc)" >/dev/null
 

@@ -18,7 +18,6 @@ class NullOutput : public console::ScreenOutput {
   void ShowCells(const console::Grid& cells, console::CellRange) override { benchmark::DoNotOptimize(&cells); }
   void ShowCursor(console::CursorPosition) override {}
   void HideCursor() override {}
-  std::optional<console::CursorPosition> ReadCursor() override { return std::nullopt; }
 };
 
 // Reseed and four draws, as a pass makes them.

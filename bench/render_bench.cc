@@ -39,7 +39,6 @@ class CountingOutput : public console::ScreenOutput {
   }
   void ShowCursor(console::CursorPosition) override {}
   void HideCursor() override {}
-  std::optional<console::CursorPosition> ReadCursor() override { return console::CursorPosition{1, 1}; }
   void Invalidate() { renderer_.Invalidate(25, 80); }
 
   std::size_t bytes_ = 0;
@@ -49,7 +48,7 @@ class CountingOutput : public console::ScreenOutput {
   console::Renderer renderer_;
 };
 
-class ScriptedKeys : public menu::KeySource {
+class ScriptedKeys : public console::KeySource {
  public:
   std::deque<console::KeyString> keys;
   console::KeyString PollKey() override {
@@ -102,7 +101,7 @@ void BM_DownKey(benchmark::State& state) {
   ScriptedKeys keys;
   for (auto _ : state) {
     output.bytes_ = 0;
-    keys.keys = {console::KeyString("\0\x50", 2), console::KeyString("\r")};
+    keys.keys = {console::KeyStringOf(console::PcKey::kDown), console::kEnterKey};
     menu::SelectEntry(screen, box, keys);
   }
   state.counters["bytes"] = static_cast<double>(output.bytes_);

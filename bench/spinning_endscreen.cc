@@ -5,10 +5,12 @@
 #include "endscreen/end_screen.h"
 #include "endscreen/local_clock.h"
 #include "endscreen/random_generator.h"
+#include "endscreen/serviced_clock.h"
 
 int main() {
   return console::RunProgram("QUAFINAL", [](console::Console& console) {
-    endscreen::LocalClock clock;
+    endscreen::LocalClock local_clock;
+    endscreen::ServicedClock clock(console, local_clock);
     endscreen::StartEndScreen(console.screen());
     endscreen::RandomGenerator generator;
     for (;;) {

@@ -259,6 +259,10 @@ std::optional<uint8_t> ScanCode(PcKey key, int modifiers) {
   return scan;
 }
 
+KeyString KeyStringOf(PcKey key) {
+  return KeyString{'\0', static_cast<char>(kScanCodes[static_cast<size_t>(key)].plain)};
+}
+
 std::optional<uint8_t> AltScanCode(char character) {
   const char lower = (character >= 'A' && character <= 'Z') ? static_cast<char>(character - 'A' + 'a') : character;
   for (const AltRow& row : kAltRows) {

@@ -57,6 +57,11 @@ std::optional<char> LookUpCharacterSequence(SequenceForm form, int code, int mod
 // The BIOS extended-key code of the key with these modifier bits, if the BIOS has one.
 std::optional<uint8_t> ScanCode(PcKey key, int modifiers);
 
+// The key string of a key without modifiers: 0 and its scan code (Up is 0, 72).
+KeyString KeyStringOf(PcKey key);
+// Enter, a character key.
+inline const KeyString kEnterKey(1, '\r');
+
 // The BIOS code of Alt with a letter, digit, '-' or '=' (either case), if it has one.
 std::optional<uint8_t> AltScanCode(char character);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "console/colours.h"
+#include "console/terminal_modes.h"
 
 namespace console {
 
@@ -296,9 +297,9 @@ std::string Renderer::PlaceCursorForShell(CursorPosition at, const Grid& shown) 
   return out;
 }
 
-std::string Renderer::HideCursor() const { return profile_.linux_console() ? "\x1b[?25l\x1b[?1c" : "\x1b[?25l"; }
+std::string Renderer::HideCursor() const { return std::string(HideCursorBytes(profile_)); }
 
-std::string Renderer::ShowCursor() const { return profile_.linux_console() ? "\x1b[?25h\x1b[?0c" : "\x1b[?25h"; }
+std::string Renderer::ShowCursor() const { return std::string(ShowCursorBytes(profile_)); }
 
 CursorPosition Renderer::GridPosition(int terminal_row, int terminal_column) const {
   return {std::clamp(terminal_row - top_, 1, kRows), std::clamp(terminal_column - left_, 1, kColumns)};

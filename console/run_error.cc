@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "console/error_report.h"
+
 namespace console {
 
 namespace {
@@ -34,6 +36,8 @@ void RaiseError(int number, CallerLocation where) {
 }
 
 void RaiseError(ErrorNumber number, CallerLocation where) { RaiseError(static_cast<int>(number), where); }
+
+FatalError::FatalError(uint16_t key, CallSite site) : ProgramEnd(ExitStatusFor(key)), key_(key), site_(site) {}
 
 void RaiseFatal(uint16_t key, CallerLocation where) { throw FatalError(key, CallSiteOf(where)); }
 

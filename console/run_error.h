@@ -13,6 +13,7 @@ enum class ErrorNumber : uint8_t {
   kIllegalFunctionCall = 5,
   kOutOfMemory = 7,
   kOutOfStringSpace = 14,
+  kInternalError = 51,
   kDeviceIoError = 57,
   kFileNotFound = 53,
   kInputPastEnd = 62,
@@ -36,10 +37,22 @@ struct CallSite {
 };
 CallSite CallSiteOf(const CallerLocation& where);
 
-// The one exception a fatal error travels as; caught only at the top of each program.
-class FatalError : public std::exception {
+// Every early end of a program travels as one of these, with the exit status it ends with; caught
+// once, at the top of the program.
+class ProgramEnd : public std::exception {
  public:
-  FatalError(uint16_t key, CallSite site) : key_(key), site_(site) {}
+  explicit ProgramEnd(int status) : status_(status) {}
+  int status() const { return status_; }
+  const char* what() const noexcept override { return "program end"; }
+
+ private:
+  int status_;
+};
+
+// The end that writes a report first: a fatal run-time error with its key and call site.
+class FatalError : public ProgramEnd {
+ public:
+  FatalError(uint16_t key, CallSite site);
   uint16_t key() const { return key_; }
   CallSite site() const { return site_; }
   const char* what() const noexcept override { return "fatal run-time error"; }

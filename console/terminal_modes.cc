@@ -129,7 +129,16 @@ std::string ResetBytes(const TerminalProfile& profile, const std::optional<Palet
     case PaletteControl::kNone:
       break;
   }
+  out += ShowCursorBytes(profile);
   return out;
+}
+
+std::string_view HideCursorBytes(const TerminalProfile& profile) {
+  return profile.linux_console() ? "\x1b[?25l\x1b[?1c" : "\x1b[?25l";
+}
+
+std::string_view ShowCursorBytes(const TerminalProfile& profile) {
+  return profile.linux_console() ? "\x1b[?25h\x1b[?0c" : "\x1b[?25h";
 }
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/terminal_profile.h"
 
@@ -23,8 +24,12 @@ using Palette = std::array<Rgb, 16>;
 // keyboard protocols, keypad, reverse video, attributes), then sets ours, the PC palette included.
 // The cursor position afterwards is undefined.
 std::string SetUpBytes(const TerminalProfile& profile);
-// Gives back what SetUpBytes changed: attributes, xterm's Alt key mode and the palette (the terminal's
-// own; on the console `own_palette` as read at start, else the built-in one).
+// Gives back what SetUpBytes changed: attributes, xterm's Alt key mode, the palette (the terminal's
+// own; on the console `own_palette` as read at start, else the built-in one) and a visible cursor.
 std::string ResetBytes(const TerminalProfile& profile, const std::optional<Palette>& own_palette);
+
+// The cursor hidden, and shown in its normal shape (the Linux console's own shape sequence too).
+std::string_view HideCursorBytes(const TerminalProfile& profile);
+std::string_view ShowCursorBytes(const TerminalProfile& profile);
 
 }  // namespace console

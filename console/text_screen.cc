@@ -18,9 +18,9 @@ CellAttribute AttributeFor(int foreground, int background) {
 
 }  // namespace
 
-TextScreen::TextScreen(ScreenOutput& output) : output_(output) {
+TextScreen::TextScreen(ScreenOutput& output, std::optional<CursorPosition> console_cursor) : output_(output) {
   cells_.fill(ScreenCell{' ', attribute_});
-  TakeCursorFromOutput();
+  TakeCursor(console_cursor);
   if (cursor_.row == kRows) {
     cursor_.row = kScrollBottom;
     ScrollUp();
@@ -88,8 +88,8 @@ void TextScreen::Suspend() {
   cursor_hidden_ = false;
 }
 
-void TextScreen::Resume() {
-  TakeCursorFromOutput();
+void TextScreen::Resume(std::optional<CursorPosition> console_cursor) {
+  TakeCursor(console_cursor);
   output_.HideCursor();
   cursor_hidden_ = true;
   if (cursor_.row == kRows) LineEnd();
@@ -128,8 +128,7 @@ void TextScreen::ScrollUp() {
   output_.ScrollCells(cells_);
 }
 
-void TextScreen::TakeCursorFromOutput() {
-  const std::optional<CursorPosition> at = output_.ReadCursor();
+void TextScreen::TakeCursor(std::optional<CursorPosition> at) {
   if (!at) return;
   cursor_.row = std::clamp(at->row, 1, kRows);
   cursor_.column = std::clamp(at->column, 1, kColumns);

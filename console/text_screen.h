@@ -24,14 +24,12 @@ class ScreenOutput {
   virtual void ShowCursor(CursorPosition at) = 0;
   // Hide the cursor (the program's first output, Resume).
   virtual void HideCursor() = 0;
-  // Where the terminal's cursor is now, if it can tell (start, Resume).
-  virtual std::optional<CursorPosition> ReadCursor() = 0;
 };
 
 class TextScreen {
  public:
-  // Takes the screen over: the cursor from the output, colours 7 on 0.
-  explicit TextScreen(ScreenOutput& output);
+  // Takes the screen over: the cursor where the console has it (if it could tell), colours 7 on 0.
+  explicit TextScreen(ScreenOutput& output, std::optional<CursorPosition> console_cursor = std::nullopt);
 
   void SelectTextMode();
   void SetColour(int foreground, int background, CallerLocation where = CallerLocation::Current());
@@ -43,7 +41,8 @@ class TextScreen {
   void Teletype(std::string_view bytes);
 
   void Suspend();
-  void Resume();
+  // The cursor where the command left it on the console, if it could tell.
+  void Resume(std::optional<CursorPosition> console_cursor);
   void Release();
 
   const Grid& cells() const { return cells_; }
@@ -58,7 +57,7 @@ class TextScreen {
   void LineEnd();
   void ScrollUp();
   void PutChar(uint8_t code, CellAttribute attribute);
-  void TakeCursorFromOutput();
+  void TakeCursor(std::optional<CursorPosition> console_cursor);
   void HideCursorOnce();
   void Show();
 

@@ -3,11 +3,13 @@
 #include "endscreen/console_waiter.h"
 #include "endscreen/local_clock.h"
 #include "endscreen/pass_loop.h"
+#include "endscreen/serviced_clock.h"
 
 int main() {
   return console::RunProgram("QUAFINAL", [](console::Console& console) {
-    endscreen::LocalClock clock;
-    endscreen::ConsoleWaiter waiter(console, clock);
+    endscreen::LocalClock local_clock;
+    endscreen::ServicedClock clock(console, local_clock);
+    endscreen::ConsoleWaiter waiter(console, local_clock);
     endscreen::RunEndScreen(console.screen(), clock, waiter);
   });
 }

@@ -14,7 +14,13 @@ namespace endscreen {
 // Sleeps until the clock reaches a hundredth since midnight, or until a signal needs dealing with.
 class Waiter {
  public:
+  Waiter() = default;
   virtual ~Waiter() = default;
+  Waiter(const Waiter&) = delete;
+  Waiter& operator=(const Waiter&) = delete;
+  Waiter(Waiter&&) = delete;
+  Waiter& operator=(Waiter&&) = delete;
+
   virtual void WaitUntil(int hundredths) = 0;
 };
 

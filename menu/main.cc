@@ -23,9 +23,9 @@ class FileSource : public menu::ByteSource {
 class ConsoleHost : public menu::MenuHost {
  public:
   explicit ConsoleHost(console::Console& console) : console_(console) {}
-  console::KeyString PollKey() override { return console_.keyboard().PollKey(); }
-  void WaitForKey() override { console_.keyboard().WaitForKey(); }
-  void FlushTypeAhead() override { console_.keyboard().FlushTypeAhead(); }
+  console::KeyString PollKey() override { return console_.PollKey(); }
+  void WaitForKey() override { console_.WaitForKey(); }
+  void FlushTypeAhead() override { console_.FlushTypeAhead(); }
   void RunCommand(const console::Text& command_line, console::CallerLocation where) override {
     console::RunCommand(console_, command_line, where);
   }

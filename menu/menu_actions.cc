@@ -1,6 +1,9 @@
 // Acting on a choice in a fixed order: read the file, run, flush, prompt, compare, end command.
 #include "menu/menu_actions.h"
 
+#include "console/key_table.h"
+#include "menu/menu_layout.h"
+
 namespace menu {
 
 namespace {
@@ -10,27 +13,20 @@ using console::Text;
 constexpr int kGameItem = 1;
 constexpr int kPasswordItem = 2;
 constexpr int kEndItem = 3;
-constexpr std::size_t kLongestPassword = 8;
-
-const Text kPasswordPrompt = "PASSWORD :";
+const Text kPasswordPrompt(kMenuLayout.prompt);
 const Text kEcho = ".";
-const console::KeyString kEnter("\r");
 
 // The password prompt: each key string is appended as it is; there is no editing.
 Text PromptForPassword(console::TextScreen& screen, MenuHost& host) {
   Text typed;
-  screen.Locate(18, 50);
+  screen.Locate(kMenuLayout.prompt_row, kMenuLayout.PromptColumn());
   screen.Print(kPasswordPrompt, true);
   for (;;) {
-    const console::KeyString key = host.PollKey();
-    if (key.empty()) {
-      host.WaitForKey();
-      continue;
-    }
-    if (key == kEnter) return typed;
+    const console::KeyString key = console::AwaitKey(host);
+    if (key == console::kEnterKey) return typed;
     typed = console::Join(typed, key);
-    if (typed.size() > kLongestPassword) return typed;
-    screen.Locate(18, static_cast<int>(typed.size()) + 61);
+    if (typed.size() > static_cast<std::size_t>(kMenuLayout.most_dots)) return typed;
+    screen.Locate(kMenuLayout.prompt_row, kMenuLayout.DotColumn(static_cast<int>(typed.size())));
     screen.Print(kEcho, true);
   }
 }

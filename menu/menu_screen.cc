@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "console/key_table.h"
+
 namespace menu {
 
 using console::CharText;
@@ -32,9 +34,8 @@ constexpr int kLightVertical = 179;
 constexpr int kLightUpRight = 192;
 constexpr int kLightUpLeft = 217;
 
-const console::KeyString kCursorUp("\0\x48", 2);
-const console::KeyString kCursorDown("\0\x50", 2);
-const console::KeyString kEnter("\r");
+const console::KeyString kCursorUp = console::KeyStringOf(console::PcKey::kUp);
+const console::KeyString kCursorDown = console::KeyStringOf(console::PcKey::kDown);
 
 void Write(console::TextScreen& screen, const Text& text) { screen.Print(text, false); }
 void WriteLine(console::TextScreen& screen, const Text& text) { screen.Print(text, true); }
@@ -77,12 +78,12 @@ void PaintFooter(console::TextScreen& screen) {
 
 void PaintShadow(console::TextScreen& screen) {
   screen.SetColour(8, 0);
-  for (int k = 1; k <= 4; ++k) {
-    screen.Locate(10 + k, 50);
+  for (int row = kMenuLayout.ItemRow(1); row <= kMenuLayout.BoxBottom(); ++row) {
+    screen.Locate(row, kMenuLayout.ShadowColumn());
     WriteLine(screen, CharText(kMediumShade));
   }
-  screen.Locate(15, 29);
-  WriteLine(screen, RepeatChar(22, kMediumShade));
+  screen.Locate(kMenuLayout.ShadowRow(), kMenuLayout.ItemColumn());
+  WriteLine(screen, RepeatChar(kMenuLayout.ShadowWidth(), kMediumShade));
 }
 
 MenuBox MakeBox() {
@@ -145,16 +146,12 @@ MenuBox PaintMenu(console::TextScreen& screen) {
   return box;
 }
 
-int SelectEntry(console::TextScreen& screen, MenuBox& box, KeySource& keys) {
+int SelectEntry(console::TextScreen& screen, MenuBox& box, console::KeySource& keys) {
   for (;;) {
-    const console::KeyString key = keys.PollKey();
-    if (key.empty()) {
-      keys.WaitForKey();
-      continue;
-    }
+    const console::KeyString key = console::AwaitKey(keys);
     if (key == kCursorUp) MoveHighlight(screen, box, -1);
     if (key == kCursorDown) MoveHighlight(screen, box, +1);
-    if (key == kEnter) {
+    if (key == console::kEnterKey) {
       box.chosen_item = box.selection;
       return box.chosen_item;
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures docs/menu.png and docs/endscreen.png from the real programs.
 # Usage: tools/make_pictures.sh [BUILD_DIR]
-# Without BUILD_DIR it configures and builds in build/ (with the tests, for the terminal harness);
+# Without BUILD_DIR it configures and builds in build-pictures/ (with the tests, for the terminal harness);
 # a given BUILD_DIR must be configured with BUILD_TESTING=ON and is only brought up to date.
 # Needs python3 and Debian's console-data package (the code page 437 font default8x16).
 set -euo pipefail
@@ -20,7 +20,7 @@ command -v python3 >/dev/null || { echo "make_pictures.sh: python3 is missing" >
 if [ $# -ge 1 ]; then
   build=$1
 else
-  build=build
+  build=build-pictures
   cmake -S . -B "$build" -DBUILD_TESTING=ON >/dev/null
 fi
 cmake --build "$build" --target quastart quafinal screen_capture -j "$(nproc)" >/dev/null

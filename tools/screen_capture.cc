@@ -1,5 +1,4 @@
 // Runs quastart or quafinal in an 80x25 pseudo-terminal and writes its settled screen as a cell dump.
-#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
@@ -118,10 +117,7 @@ void Capture(Scene scene, const std::string& program, const std::string& output)
   if (session.ExitStatus()) {
     throw std::runtime_error(program + " ended with status " + std::to_string(*session.ExitStatus()));
   }
-  // The harness reports its own later failures through GoogleTest, outside any test here.
-  if (testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed()) {
-    throw std::runtime_error("the pseudo-terminal harness reported a failure");
-  }
+  if (!session.last_error().empty()) throw std::runtime_error(session.last_error());
   tests::WriteFile(output, Dump(session));
 }
 

@@ -3,6 +3,7 @@
 
 #include "console/caller_location.h"
 #include "console/host/console.h"
+#include "console/host/host_only.h"
 #include "console/text.h"
 
 namespace console {

@@ -25,6 +25,8 @@ namespace {
 
 // Keys pressed together with the failing action must not answer the prompt.
 constexpr std::chrono::milliseconds kPromptPause{200};
+// A terminal that answers the cursor query answers at once; one that does not must not hold us.
+constexpr std::chrono::milliseconds kCursorReportPatience{300};
 
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
@@ -47,24 +49,10 @@ GlyphTable GlyphsFor(const TerminalProfile& profile, int tty_fd) {
   return GlyphsForFont(ConsoleFontCodePoints(tty_fd).value_or(std::vector<char32_t>{}));
 }
 
-TerminalScreen MakeOutput(Terminal& terminal, Keyboard& keyboard) {
-  const TerminalProfile profile = DetectProfile(terminal.tty_fd());
-  // The console's palette as found, so that the end puts back the user's own, not the built-in one.
-  std::optional<Palette> own_palette;
-  if (profile.palette == PaletteControl::kLinuxConsole) own_palette = ConsolePalette(terminal.tty_fd());
-  return TerminalScreen(terminal, keyboard, Renderer(profile, GlyphsFor(profile, terminal.tty_fd())), own_palette);
-}
-
-Terminal& InstallSignals(Terminal& terminal) {
-  signal_bridge::Install(terminal.tty_fd(), terminal.screen_fd());
-  return terminal;
-}
-
-// The reset is handed to the signal handlers before the set-up goes out (with the first output), so
-// that a signal at any moment of the start undoes what was done.
-TerminalScreen& HandResetToSignals(TerminalScreen& output) {
-  signal_bridge::SetResetBytes(output.ResetBytes());
-  return output;
+// The console's palette as found, so that the end puts back the user's own, not the built-in one.
+std::optional<Palette> OwnPalette(const TerminalProfile& profile, int tty_fd) {
+  if (profile.palette != PaletteControl::kLinuxConsole) return std::nullopt;
+  return ConsolePalette(tty_fd);
 }
 
 void WriteToStandardOutput(std::string_view bytes) {
@@ -78,44 +66,27 @@ void WriteToStandardOutput(std::string_view bytes) {
 }  // namespace
 
 Console::Console()
-    : terminal_(),
-      keyboard_(InstallSignals(terminal_), KeyDialectFromTerm(Env("TERM"))),
-      output_(MakeOutput(terminal_, keyboard_)),
-      screen_(HandResetToSignals(output_)) {
-  keyboard_.SetWakeHandler([this] { output_.Service(); });
+    : signals_(terminal_.tty_fd(), terminal_.screen_fd()),
+      profile_(DetectProfile(terminal_.tty_fd())),
+      raw_(terminal_),
+      modes_(terminal_, profile_, OwnPalette(profile_, terminal_.tty_fd())),
+      keyboard_(terminal_, KeyDialectFromTerm(Env("TERM"))),
+      output_(terminal_, modes_, Renderer(profile_, GlyphsFor(profile_, terminal_.tty_fd()))),
+      screen_(output_, AskCursor()) {
+  // What was typed before the start does not count.
   keyboard_.FlushTypeAhead();
 }
 
-Console::~Console() { Release(); }
+Console::~Console() noexcept { Release(); }
 
-// Everything the hand-over sends goes out while raw mode still holds, so that a Ctrl+S typed as the
-// command starts cannot stop it half-way.
-void Console::HandOver() {
-  screen_.Suspend();
-  terminal_.Write(output_.ResetBytes());
-  keyboard_.Suspend();
+KeyString Console::PollKey() {
+  Service();
+  return keyboard_.PollKey();
 }
 
-void Console::TakeBack() {
-  // Raw mode (and the output restarted) first, so that the cursor report is neither echoed nor held
-  // for a line, and what was typed during the command is gone before it; the set-up follows the
-  // report, since it moves the cursor.
-  keyboard_.Resume();
-  keyboard_.FlushTypeAhead();
-  output_.TakeBack();
-  screen_.Resume();
-}
-
-void Console::Release() {
-  if (released_) return;
-  released_ = true;
-  try {
-    screen_.Release();
-    terminal_.Write(output_.ResetBytes());
-  } catch (const TerminalGone&) {
-    // Nothing to show on; the settings are still given back below.
-  }
-  keyboard_.Release();
+void Console::WaitForKey() {
+  keyboard_.WaitForKey();
+  Service();
 }
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
@@ -124,7 +95,59 @@ void Console::Sleep(std::chrono::milliseconds at_most) {
   if (signal_bridge::AnyPending() || poll(&wake, 1, static_cast<int>(at_most.count())) > 0) {
     signal_bridge::DrainWake();
   }
-  output_.Service();
+  Service();
+}
+
+void Console::FlushTypeAhead() { keyboard_.FlushTypeAhead(); }
+
+std::optional<CursorPosition> Console::AskCursor() {
+  const std::optional<CursorReport> report = keyboard_.AskCursorPosition(kCursorReportPatience);
+  if (!report) return std::nullopt;
+  return output_.GridPosition(*report);
+}
+
+void Console::AwaitKeystroke() { AwaitKey(*this); }
+
+void Console::Service() {
+  const PendingSignals pending = signal_bridge::TakePending();
+  if (!pending.resized && !pending.continued) return;
+  if (pending.continued) {
+    // The shell may have reset the terminal while we were stopped; what it holds now is not the user's.
+    raw_.Reenter();
+    modes_.Owe();
+  }
+  output_.Redraw();
+}
+
+// Everything the hand-over sends goes out while raw mode still holds, so that a Ctrl+S typed as the
+// command starts cannot stop it half-way.
+void Console::HandOver() {
+  screen_.Suspend();
+  modes_.GiveBack();
+  raw_.Leave();
+}
+
+void Console::TakeBack() {
+  // Raw mode (and the output restarted) first, so that the cursor report is neither echoed nor held
+  // for a line, and what was typed during the command is gone before it; the set-up follows the
+  // report, since it moves the cursor.
+  raw_.Enter();
+  keyboard_.FlushTypeAhead();
+  output_.TakeBack();
+  modes_.Owe();
+  screen_.Resume(AskCursor());
+}
+
+void Console::Release() noexcept {
+  if (released_) return;
+  released_ = true;
+  try {
+    screen_.Release();
+  } catch (const TerminalGone&) {
+    // Nothing to show on; the modes and settings are still given back below.
+  }
+  modes_.GiveBack();
+  raw_.Leave();
 }
 
 namespace {
@@ -141,12 +164,36 @@ int CloseWithError(std::optional<Console>& console, std::string_view module_name
   if (on_screen && console->terminal().input_is_terminal() && WantsKeyPrompt(error.key())) {
     console->screen().Teletype(KeyPromptText());
     std::this_thread::sleep_for(kPromptPause);
-    console->keyboard().FlushTypeAhead();
-    console->keyboard().AwaitKeystroke();
+    console->FlushTypeAhead();
+    console->AwaitKeystroke();
     console->screen().Teletype("\r\n");
   }
   if (console) console->Release();
-  return ExitStatusFor(error.key());
+  return error.status();
+}
+
+// The console, or the start-up failure when not even its own data fits.
+void StartConsole(std::optional<Console>& console) {
+  try {
+    console.emplace();
+  } catch (const std::bad_alloc&) {
+    RaiseFatal(kStartupOutOfMemoryKey);
+  }
+}
+
+// How a program that ends early ends: with the report for a fatal error, else with its status.
+int End(std::optional<Console>& console, std::string_view module_name, const ProgramEnd& end) noexcept {
+  try {
+    if (const auto* error = dynamic_cast<const FatalError*>(&end)) return CloseWithError(console, module_name, *error);
+    if (console) console->Release();
+    return end.status();
+  } catch (const ProgramEnd& during_close) {
+    // The terminal went away while the report was shown.
+    if (console) console->Release();
+    return during_close.status();
+  } catch (...) {
+    return 255;
+  }
 }
 
 }  // namespace
@@ -157,30 +204,17 @@ int RunProgram(std::string_view module_name, const std::function<void(Console&)>
   // The low-level stack report is written by a signal handler, so it is made ready now.
   signal_bridge::SetStackReport(STDOUT_FILENO, Cp437ToUtf8(ReportText(kStackOverflowKey, module_name, {})));
   try {
-    try {
-      console.emplace();
-    } catch (const std::bad_alloc&) {
-      // Not even the console's own data fits: the start-up failure, reported without a prompt.
-      RaiseFatal(kStartupOutOfMemoryKey);
-    }
-    try {
-      body(*console);
-      console->Release();
-      return 0;
-    } catch (const std::bad_alloc&) {
-      RaiseError(ErrorNumber::kOutOfMemory);
-    }
-  } catch (const FatalError& error) {
-    try {
-      return CloseWithError(console, module_name, error);
-    } catch (const TerminalGone&) {
-      return 128 + SIGHUP;
-    }
-  } catch (const InputExhausted&) {
+    StartConsole(console);
+    body(*console);
     console->Release();
     return 0;
-  } catch (const TerminalGone&) {
-    return 128 + SIGHUP;
+  } catch (const ProgramEnd& end) {
+    return End(console, module_name, end);
+  } catch (const std::bad_alloc&) {
+    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kOutOfMemory), {}));
+  } catch (const std::exception&) {
+    // Whatever else went wrong ends through the same report, as an internal error.
+    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kInternalError), {}));
   }
 }
 

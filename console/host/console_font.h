@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/host/host_only.h"
 #include "console/terminal_modes.h"
 
 namespace console {

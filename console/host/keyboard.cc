@@ -5,12 +5,7 @@
 
 namespace console {
 
-Keyboard::Keyboard(Terminal& terminal, KeyDialect dialect) : terminal_(terminal), decoder_(dialect) {
-  terminal_.Remember();
-  terminal_.EnterRaw();
-}
-
-Keyboard::~Keyboard() { terminal_.Restore(); }
+Keyboard::Keyboard(Terminal& terminal, KeyDialect dialect) : terminal_(terminal), decoder_(dialect) {}
 
 void Keyboard::ReadWaiting() {
   // Small reads: the rest stays in the terminal's type-ahead, so the decoder holds only a few bytes.
@@ -57,7 +52,6 @@ void Keyboard::WaitForKey() {
     }
   }
   terminal_.WaitForInput(timeout);
-  if (wake_handler_) wake_handler_();
 }
 
 void Keyboard::FlushTypeAhead() {
@@ -83,21 +77,5 @@ std::optional<CursorReport> Keyboard::AskCursorPosition(std::chrono::millisecond
   decoder_.CancelCursorReport();
   return std::nullopt;
 }
-
-void Keyboard::AwaitKeystroke() {
-  for (;;) {
-    if (!PollKey().empty()) return;
-    WaitForKey();
-  }
-}
-
-void Keyboard::Suspend() { terminal_.Restore(); }
-
-void Keyboard::Resume() {
-  terminal_.Remember();
-  terminal_.EnterRaw();
-}
-
-void Keyboard::Release() { terminal_.Restore(); }
 
 }  // namespace console

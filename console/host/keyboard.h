@@ -1,11 +1,12 @@
-// Keyboard: key strings from the terminal (or the bytes of a redirected standard input), never waiting.
+// Keyboard: key strings from the terminal (or the bytes of a redirected standard input), never waiting;
+// it only reads and decodes.
 #pragma once
 
 #include <chrono>
 #include <exception>
-#include <functional>
 #include <optional>
 
+#include "console/host/host_only.h"
 #include "console/host/terminal.h"
 #include "console/key_decoder.h"
 #include "console/screen_cell.h"
@@ -13,16 +14,15 @@
 namespace console {
 
 // A redirected standard input ran out: the program ends as it does normally.
-class InputExhausted : public std::exception {
+class InputExhausted : public ProgramEnd {
  public:
+  InputExhausted() : ProgramEnd(0) {}
   const char* what() const noexcept override { return "end of input"; }
 };
 
 class Keyboard {
  public:
   Keyboard(Terminal& terminal, KeyDialect dialect);
-  // Gives the settings back also when the console's start fails after raw mode was entered.
-  ~Keyboard();
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 
@@ -32,15 +32,6 @@ class Keyboard {
   void WaitForKey();
   // Asks the terminal where its cursor is; keys that arrive meanwhile stay queued.
   std::optional<CursorReport> AskCursorPosition(std::chrono::milliseconds patience);
-  // Consumes one keystroke, waiting for it, for the error report's prompt.
-  void AwaitKeystroke();
-
-  void Suspend();
-  void Resume();
-  void Release();
-
-  // Called whenever the wait is over, so that signals (resize, continue) are dealt with.
-  void SetWakeHandler(std::function<void()> handler) { wake_handler_ = std::move(handler); }
 
  private:
   void ReadWaiting();
@@ -49,7 +40,6 @@ class Keyboard {
   Terminal& terminal_;
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_input_;
-  std::function<void()> wake_handler_;
 };
 
 }  // namespace console

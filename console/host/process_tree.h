@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "console/host/host_only.h"
+
 namespace console {
 
 struct ProcessState {

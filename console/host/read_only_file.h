@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/caller_location.h"
+#include "console/host/host_only.h"
 
 namespace console {
 

@@ -222,6 +222,11 @@ void SetResetBytes(std::string_view reset_bytes) {
   bridge.reset_size.store(size);
 }
 
+void Forget() {
+  bridge.has_settings.store(false);
+  bridge.reset_size.store(0);
+}
+
 void SetStackReport(int fd, std::string_view bytes) {
   bridge.report_size = std::min(bytes.size(), kMaxReport);
   std::memcpy(bridge.report.data(), bytes.data(), bridge.report_size);

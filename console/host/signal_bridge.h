@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "console/host/host_only.h"
+
 namespace console {
 
 struct PendingSignals {
@@ -21,6 +23,8 @@ void Install(int tty_fd, int screen_fd);
 // What a handler must do to give the terminal back: the settings found, and a reset string to write.
 void SetRestoreSettings(const termios& settings);
 void SetResetBytes(std::string_view reset_bytes);
+// Nothing to give back any more: the settings and the reset forgotten.
+void Forget();
 // The low-level stack report (already in the output's encoding) and where it goes.
 void SetStackReport(int fd, std::string_view bytes);
 // While a command runs, Ctrl+C and Ctrl+\ belong to it, not to us.
@@ -35,4 +39,15 @@ int WakeFd();
 void DrainWake();
 
 }  // namespace signal_bridge
+
+// The handlers installed for as long as the console is taken over; afterwards they have nothing to
+// give back.
+class SignalBridge {
+ public:
+  SignalBridge(int tty_fd, int screen_fd) { signal_bridge::Install(tty_fd, screen_fd); }
+  ~SignalBridge() noexcept { signal_bridge::Forget(); }
+  SignalBridge(const SignalBridge&) = delete;
+  SignalBridge& operator=(const SignalBridge&) = delete;
+};
+
 }  // namespace console

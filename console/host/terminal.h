@@ -4,16 +4,21 @@
 #include <termios.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <exception>
 #include <optional>
 #include <string_view>
 
+#include "console/host/host_only.h"
+#include "console/run_error.h"
+
 namespace console {
 
-// The terminal went away (hang-up): nothing can be shown any more, so the program ends.
-class TerminalGone : public std::exception {
+// The terminal went away (hang-up): nothing can be shown any more, so the program ends as on SIGHUP.
+class TerminalGone : public ProgramEnd {
  public:
+  TerminalGone() : ProgramEnd(128 + SIGHUP) {}
   const char* what() const noexcept override { return "terminal gone"; }
 };
 

@@ -3,44 +3,40 @@
 
 #include <optional>
 
-#include "console/host/keyboard.h"
+#include "console/host/host_only.h"
+#include "console/host/mode_guard.h"
 #include "console/host/terminal.h"
+#include "console/key_decoder.h"
 #include "console/renderer.h"
-#include "console/terminal_modes.h"
 #include "console/text_screen.h"
 
 namespace console {
 
 class TerminalScreen : public ScreenOutput {
  public:
-  // `own_palette`: the console's palette found at start, put back at the end.
-  TerminalScreen(Terminal& terminal, Keyboard& keyboard, Renderer renderer, std::optional<Palette> own_palette);
+  TerminalScreen(Terminal& terminal, ModeGuard& modes, Renderer renderer);
 
   void ShowCells(const Grid& cells, CellRange changed) override;
   void ScrollCells(const Grid& cells) override;
   void ShowCursor(CursorPosition at) override;
   void HideCursor() override;
-  std::optional<CursorPosition> ReadCursor() override;
 
-  // Deals with a resize or a continue after a stop: the whole grid is drawn again.
-  void Service();
-  // A command drew on the terminal and may have changed its modes and size: what it shows is
-  // unknown, and the terminal is set up again before the next byte that draws.
+  // A position the terminal reported, as the grid position it stands for.
+  CursorPosition GridPosition(const CursorReport& report) const;
+  // The terminal's size may have changed, or it was reset: everything is drawn again at that size.
+  void Redraw();
+  // A command drew on the terminal and may have changed its size: what it shows is unknown.
   void TakeBack();
-  // Bytes that give the terminal back: attributes, modes, palette, a visible cursor.
-  std::string ResetBytes() const;
 
  private:
   // Writes `bytes`, after the set-up if one is owed.
   void Send(std::string bytes);
 
   Terminal& terminal_;
-  Keyboard& keyboard_;
+  ModeGuard& modes_;
   Renderer renderer_;
-  std::optional<Palette> own_palette_;
   const Grid* last_cells_ = nullptr;
   bool cursor_shown_ = true;
-  bool set_up_owed_ = true;
 };
 
 }  // namespace console

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 
 #include "console/host/console.h"
@@ -10,17 +11,18 @@
 namespace tests {
 namespace {
 
-enum class Crash { kNullWrite, kAbort, kStackOverflow };
+enum class Crash { kNullWrite, kAbort, kStackOverflow, kLibraryException };
 
 struct CrashName {
   std::string_view name;
   Crash crash;
 };
 
-constexpr std::array<CrashName, 3> kCrashNames = {{
+constexpr std::array<CrashName, 4> kCrashNames = {{
     {"segv", Crash::kNullWrite},
     {"abort", Crash::kAbort},
     {"stack", Crash::kStackOverflow},
+    {"exception", Crash::kLibraryException},  // what the standard library throws for a misuse
 }};
 
 // Read through volatile, so the compiler can neither see the null nor turn the write into a trap.
@@ -47,6 +49,8 @@ void CrashNow(Crash crash) {
     case Crash::kStackOverflow:
       recurse(0, std::numeric_limits<int>::max());
       break;
+    case Crash::kLibraryException:
+      throw std::length_error("on purpose");
   }
 }
 

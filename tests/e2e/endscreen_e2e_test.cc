@@ -156,7 +156,6 @@ class NoOutput : public console::ScreenOutput {
   void ShowCells(const console::Grid&, console::CellRange) override {}
   void ShowCursor(console::CursorPosition) override {}
   void HideCursor() override {}
-  std::optional<console::CursorPosition> ReadCursor() override { return console::CursorPosition{1, 1}; }
 };
 
 // The end screen's own passes on the frozen reading, without a terminal.

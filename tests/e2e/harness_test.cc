@@ -13,16 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/e2e_driver.h"
 #include "tests/e2e/pty_harness.h"
 
 namespace tests {
 namespace {
 
-using std::chrono_literals::operator""ms;
-using std::chrono_literals::operator""s;
-
-// Upper bounds only; every wait returns as soon as its condition holds.
-constexpr auto kTimeout = 5s;
+using namespace e2e;  // NOLINT: the shared driver
 
 PtyOptions Shell(const std::string& script, const std::vector<std::string>& args = {}) {
   PtyOptions options;
@@ -32,18 +29,10 @@ PtyOptions Shell(const std::string& script, const std::vector<std::string>& args
   return options;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // ---------------------------------------------------------------------------------------------
 
 TEST(HarnessEnvironment, OverridesReplaceAddAndRemove) {
-  const std::vector<std::string> env =
-      EnvironmentWith({"A=1", "TERM=xterm", "AB=2"}, {"TERM=linux", "C=", "A"});
+  const std::vector<std::string> env = EnvironmentWith({"A=1", "TERM=xterm", "AB=2"}, {"TERM=linux", "C=", "A"});
   EXPECT_EQ(env, (std::vector<std::string>{"AB=2", "TERM=linux", "C="}));
 }
 
@@ -59,16 +48,14 @@ TEST(HarnessScreen, Utf8GlyphsLandInTheirCells) {
     char32_t glyph;
   };
   const Case cases[] = {
-      {1, 1, U'a'},      {1, 2, U'\u00E4'},  {1, 3, U'\u2554'},
-      {1, 4, U'\u2550'}, {1, 5, U'\u00DF'},  {1, 6, U'\u263A'},
-      {1, 7, U' '},      {5, 10, U'\u2593'}, {25, 80, U'\u2665'},
+      {1, 1, U'a'},      {1, 2, U'\u00E4'}, {1, 3, U'\u2554'},  {1, 4, U'\u2550'},   {1, 5, U'\u00DF'},
+      {1, 6, U'\u263A'}, {1, 7, U' '},      {5, 10, U'\u2593'}, {25, 80, U'\u2665'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "cell " << c.row << "," << c.col);
     EXPECT_EQ(session.Cell(c.row, c.col).glyph, c.glyph);
   }
-  EXPECT_EQ(session.RowUtf8(1).substr(0, 14),
-            "a\xC3\xA4\xE2\x95\x94\xE2\x95\x90\xC3\x9F\xE2\x98\xBA");
+  EXPECT_EQ(session.RowUtf8(1).substr(0, 14), "a\xC3\xA4\xE2\x95\x94\xE2\x95\x90\xC3\x9F\xE2\x98\xBA");
   EXPECT_EQ(session.RowText(1).size(), 80u);
   EXPECT_NE(session.Output().find("\xE2\x99\xA5"), std::string::npos);
   EXPECT_THROW(session.Cell(26, 1), std::out_of_range);
@@ -259,15 +246,15 @@ TEST(HarnessExit, SignalReachesTheRunningProgram) {
   ASSERT_TRUE(session.WaitForText(1, 1, U"ready", kTimeout));
   EXPECT_EQ(session.ExitStatus(), std::nullopt);
   EXPECT_FALSE(session.WaitForExit(50ms));
-  session.Signal(SIGTERM);
+  ASSERT_TRUE(session.Signal(SIGTERM)) << session.last_error();
   ASSERT_TRUE(session.WaitForExit(kTimeout));
   EXPECT_EQ(session.ExitStatus(), 128 + SIGTERM);
 }
 
 TEST(HarnessExit, NoOutputIsLostWhenTheProgramEnds) {
   constexpr int kLines = 3000;
-  PtySession session(Shell("i=0; while [ $i -lt $1 ]; do echo \"line $i\"; i=$((i+1)); done",
-                           {std::to_string(kLines)}));
+  PtySession session(
+      Shell("i=0; while [ $i -lt $1 ]; do echo \"line $i\"; i=$((i+1)); done", {std::to_string(kLines)}));
   ASSERT_TRUE(session.WaitForExit(kTimeout));
   const std::string& output = session.Output();
   size_t lines = 0;
@@ -291,8 +278,7 @@ TEST(HarnessExit, DestructorKillsTheWholeProcessGroup) {
   {
     // Ignoring SIGHUP, the background process survives the hang-up when the master closes.
     PtySession session(Shell("(trap '' HUP; exec sleep 30) & printf '%s.' \"$!\"; exec sleep 30"));
-    ASSERT_TRUE(session.WaitFor([&] { return session.RowUtf8(1).find('.') != std::string::npos; },
-                                kTimeout));
+    ASSERT_TRUE(session.WaitFor([&] { return session.RowUtf8(1).find('.') != std::string::npos; }, kTimeout));
     background = std::stoi(session.RowUtf8(1));
     ASSERT_FALSE(ProcessGone(background));
   }
@@ -352,7 +338,7 @@ TEST(HarnessResize, ProgramSeesTheNewSizeAndTheScreenFollows) {
       Shell("trap 'printf \"\\033[%s;%sH+\" $(stty size)' WINCH; printf ready;"
             " while :; do sleep 0.05; done"));
   ASSERT_TRUE(session.WaitForText(1, 1, U"ready", kTimeout));
-  session.Resize(30, 100);
+  ASSERT_TRUE(session.Resize(30, 100)) << session.last_error();
   EXPECT_TRUE(session.WaitFor([&] { return session.Cell(30, 100).glyph == U'+'; }, kTimeout));
   EXPECT_EQ(session.screen().rows(), 30);
   EXPECT_EQ(session.screen().cols(), 100);
@@ -366,17 +352,14 @@ struct TermiosFlags {
 
 TermiosFlags ParseSttyG(const std::string& text) {
   TermiosFlags flags{};
-  EXPECT_EQ(std::sscanf(text.c_str(), "%lx:%lx:%lx:%lx", &flags.iflag, &flags.oflag, &flags.cflag,
-                        &flags.lflag),
-            4)
+  EXPECT_EQ(std::sscanf(text.c_str(), "%lx:%lx:%lx:%lx", &flags.iflag, &flags.oflag, &flags.cflag, &flags.lflag), 4)
       << text;
   return flags;
 }
 
 TEST(HarnessTermios, StartsCookedAndAgreesWithStty) {
   PtySession session(Shell("stty -g; exec sleep 30"));
-  ASSERT_TRUE(session.WaitFor([&] { return session.Output().find("\r\n") != std::string::npos; },
-                              kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return session.Output().find("\r\n") != std::string::npos; }, kTimeout));
   const std::string before = session.SttyG();
   EXPECT_EQ(session.Output().substr(0, session.Output().find("\r\n")), before);
   const TermiosFlags flags = ParseSttyG(before);

@@ -17,20 +17,19 @@
 #include <string_view>
 #include <vector>
 
+#include "menu/menu_layout.h"
+#include "tests/e2e/e2e_driver.h"
+#include "tests/e2e/menu_session.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
 namespace tests {
 namespace {
 
-using std::chrono_literals::operator""ms;
-using std::chrono_literals::operator""s;
+using namespace e2e;  // NOLINT: the shared driver
 
-// Upper bounds only; every wait returns as soon as its condition holds.
-constexpr auto kTimeout = 10s;
 // How long "nothing happens" is watched for.
-constexpr auto kSettle = 300ms;
-constexpr auto kFilePollStep = 10ms;
+constexpr auto kNothingHappens = 300ms;
 
 constexpr std::string_view kDown = "\x1b[B";
 constexpr std::string_view kCtrlC = "\x03";
@@ -39,9 +38,9 @@ constexpr std::string_view kCtrlZ = "\x1a";
 constexpr std::string_view kRunMarker = "run>";
 constexpr std::string_view kIllegalCall = "Unzul\u00e4ssiger Funktionsaufruf";
 constexpr std::string_view kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
-constexpr int kPromptRow = 18;
-constexpr int kPromptColumn = 50;
-constexpr int kFirstDotColumn = 62;
+constexpr int kPromptRow = menu::kMenuLayout.prompt_row;
+constexpr int kPromptColumn = menu::kMenuLayout.PromptColumn();
+constexpr int kFirstDotColumn = menu::kMenuLayout.DotColumn(1);
 constexpr int kCyan = 3;  // the highlight background 11 shows as cyan
 constexpr int kLightGrey = 7;
 constexpr int kBlack = 0;
@@ -65,39 +64,7 @@ constexpr std::array<Script, 4> kScripts = {{
      "until [ -e go ]; do sleep 0.02; done\nkill $!\necho done >>log\n"},
 }};
 
-// Each table's rows are named by their first field.
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& param_info) {
-  return param_info.param.name;
-}
-
 std::string Repeat(char c, int count) { return std::string(static_cast<size_t>(count), c); }
-
-size_t CountOf(std::string_view haystack, std::string_view needle) {
-  size_t count = 0;
-  for (size_t at = haystack.find(needle); at != std::string_view::npos;
-       at = haystack.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
-
-// Fields 3 to 6 of /proc/PID/stat; the name before them may hold blanks.
-struct ProcessStat {
-  char state = '?';
-  pid_t parent = 0;
-  pid_t group = 0;
-  pid_t session = 0;
-};
-std::optional<ProcessStat> StatOf(pid_t pid) {
-  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t name_end = text.rfind(')');
-  if (name_end == std::string::npos) return std::nullopt;
-  std::istringstream rest(text.substr(name_end + 1));
-  ProcessStat stat;
-  rest >> stat.state >> stat.parent >> stat.group >> stat.session;
-  return stat;
-}
 
 std::string NameOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
@@ -156,46 +123,21 @@ class MenuActions : public testing::Test {
     return *session_;
   }
 
-  bool HighlightOnEntryOne() const {
-    const CellView first = session_->Cell(11, 29);
-    const CellView second = session_->Cell(12, 29);
-    return session_->RowUtf8(11).find("      QUARTON       ") != std::string::npos && first.bg == kCyan &&
-           first.fg == kBlack && second.bg == kLightGrey && !session_->GetCursor().visible;
-  }
-  // The first paint is the picture every repaint must match.
-  void TakeMenuPicture() {
-    ASSERT_TRUE(session_->WaitFor([&] { return HighlightOnEntryOne(); }, kTimeout));
-    menu_rows_.clear();
-    for (int row = 1; row <= 25; ++row) menu_rows_.push_back(session_->RowText(row));
-  }
-  bool MenuShown() const {
-    for (int row = 1; row <= 25; ++row) {
-      if (session_->RowText(row) != menu_rows_[static_cast<size_t>(row - 1)]) return false;
-    }
-    return HighlightOnEntryOne();
-  }
+  // The first paint, as the screen table wants it.
+  void TakeMenuPicture() { ASSERT_TRUE(menu_session::AwaitMenu(*session_)) << ScreenDump(); }
+  bool MenuShown() const { return menu_session::MenuShown(*session_); }
   // A repaint after `runs` commands through the recording interpreter, each of which cleared the screen.
   bool WaitForRepaint(size_t runs) {
-    return session_->WaitFor([&] { return CountOf(session_->Output(), kRunMarker) == runs && MenuShown(); }, kTimeout);
+    return session_->WaitFor([&] { return Occurrences(session_->Output(), kRunMarker) == runs && MenuShown(); },
+                             kTimeout);
   }
 
-  bool ScreenShows(std::string_view utf8) const {
-    for (int row = 1; row <= 25; ++row) {
-      if (session_->RowUtf8(row).find(utf8) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool ScreenShows(std::string_view utf8) const { return e2e::ScreenShows(*session_, utf8); }
   bool ScreenShowsWithin(std::string_view utf8) {
     return session_->WaitFor([&] { return ScreenShows(utf8); }, kTimeout);
   }
-  // WaitFor wakes only for output, so conditions on files are checked between short pumps.
   bool WaitForFile(const std::string& name, std::string_view holding = "") {
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    for (;;) {
-      if (Exists(name) && dir_.Read(name).find(holding) != std::string::npos) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      session_->Pump(kFilePollStep);
-    }
+    return PollUntil(*session_, [&] { return Exists(name) && dir_.Read(name).find(holding) != std::string::npos; });
   }
   std::string ScreenDump() const {
     std::string dump = "\nscreen:\n";
@@ -252,7 +194,6 @@ class MenuActions : public testing::Test {
   // Declared first, so that the session has ended when the folder goes.
   TempDir dir_{"menu_actions"};
   std::optional<PtySession> session_;
-  std::vector<std::u32string> menu_rows_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +216,7 @@ TEST_P(GameLine, SplitsAtTheFirstBlankAndRepaints) {
   Choose(1);
   EXPECT_TRUE(WaitForFile("log", c.log)) << dir_.Read("log");
   EXPECT_TRUE(WaitForRepaint(c.runs));
-  session.Pump(kSettle);
+  session.Pump(kNothingHappens);
   EXPECT_EQ(dir_.Read("log"), c.log);
   EXPECT_TRUE(MenuShown());
   EXPECT_EQ(session.ExitStatus(), std::nullopt);
@@ -341,9 +282,9 @@ TEST_F(MenuActions, KeysTypedWhileTheGameRunsAreDiscarded) {
   ASSERT_TRUE(session.WaitFor([&] { return session.Output().find("^[[B") != std::string::npos; }, kTimeout));
   WriteFile("go", "");
   EXPECT_TRUE(WaitForRepaint(1));
-  session.Pump(kSettle);
+  session.Pump(kNothingHappens);
   EXPECT_TRUE(MenuShown());
-  EXPECT_EQ(CountOf(session.Output(), kRunMarker), 1u);
+  EXPECT_EQ(Occurrences(session.Output(), kRunMarker), 1u);
   EXPECT_EQ(dir_.Read("log"), "[-c][hold]\ndone\n");
 }
 
@@ -371,11 +312,11 @@ TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
   pid_t child = 0;
   std::istringstream(dir_.Read("pids")) >> game >> child;
   pid_t menu = game;
-  while (menu > 1 && NameOf(menu) != "quastart") menu = StatOf(menu).value_or(ProcessStat{}).parent;
+  while (menu > 1 && NameOf(menu) != "quastart") menu = ReadProcessStat(menu).value_or(ProcessStat{}).parent;
   ASSERT_GT(menu, 1) << "quastart is not among the game's ancestors";
   if (from_shell) {
     // A job of its own under the shell, so its group is not orphaned.
-    const ProcessStat job = StatOf(menu).value_or(ProcessStat{});
+    const ProcessStat job = ReadProcessStat(menu).value_or(ProcessStat{});
     EXPECT_EQ(job.group, menu);
     EXPECT_EQ(job.session, session.pid());
   }
@@ -385,7 +326,7 @@ TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
   ASSERT_TRUE(WaitForFile("log", "cont")) << "not stopped, or not continued: " << dir_.Read("log");
   for (const pid_t pid : {menu, game, child}) {
     SCOPED_TRACE(testing::Message() << "process " << pid << " " << NameOf(pid));
-    const std::optional<ProcessStat> stat = StatOf(pid);
+    const std::optional<ProcessStat> stat = ReadProcessStat(pid);
     ASSERT_TRUE(stat.has_value());
     EXPECT_NE(stat->state, 'T');
   }
@@ -554,7 +495,7 @@ TEST_F(MenuActions, WrongPasswordKeptSoTheGameReturnsToTheMenu) {
   ASSERT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
   Choose(1);
   ASSERT_TRUE(WaitForFile("log", "mark()\n"));
-  session.Pump(kSettle);
+  session.Pump(kNothingHappens);
   EXPECT_TRUE(MenuShown());
   EXPECT_EQ(session.ExitStatus(), std::nullopt);
   ASSERT_TRUE(OpenPasswordPrompt());

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, MenuOnTerminal, testing::ValuesIn(kTerminals
 TEST_F(MenuTest, ResizeRedrawsTheGridCentred) {
   Start(MenuOptions(dir_));
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
-  session_->Resize(30, 100);
+  ASSERT_TRUE(session_->Resize(30, 100)) << session_->last_error();
   EXPECT_TRUE(AwaitMenu(1)) << MenuDifferences(1);
   EXPECT_EQ(FrameOf(*session_).top, 2);
   EXPECT_EQ(FrameOf(*session_).left, 10);
@@ -302,7 +302,6 @@ TEST_F(MenuTest, EnterFromAnInputFileShowsTheReportWithoutAPrompt) {
   StartWithInputFile("\r");
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 0);
-  lines_ = ReadFreeLines(*session_);
   EXPECT_EQ(ReportDifferences(1, kFileNotFound, false), "");
 }
 
@@ -332,7 +331,7 @@ TEST_P(MenuSignal, EndsWith128PlusItAndRestoresTheTerminal) {
   Start(MenuOptions(dir_));
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
   ASSERT_NE(session_->SttyG(), pristine) << "the menu should hold the terminal in raw mode";
-  session_->Signal(sig);
+  ASSERT_TRUE(session_->Signal(sig)) << session_->last_error();
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 128 + sig);
   EXPECT_EQ(session_->SttyG(), pristine);

@@ -16,20 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
+#include "menu/menu_layout.h"
+#include "menu/menu_screen.h"
+#include "tests/e2e/e2e_driver.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
 namespace tests::menu_session {
 
-using std::chrono_literals::operator""ms;
-using std::chrono_literals::operator""s;
-
-// Upper bound only; every wait returns as soon as its condition holds.
-constexpr auto kTimeout = 5s;
-// Time for a key that is going to change the screen to have done so.
-constexpr auto kSettle = 150ms;
-// Comfortably longer than the 0.2 s the key prompt ignores the keyboard.
-constexpr auto kPastPromptPause = 400ms;
+using namespace e2e;  // NOLINT: the shared driver
 
 constexpr int kRows = 25;
 constexpr int kCols = 80;
@@ -69,20 +65,9 @@ inline std::string PristineSttyG() {
   return session.SttyG();
 }
 
-// Parameterised cases are named, and printed in failure messages, by their table row's name.
-template <typename Case>
-concept NamedCase = requires(const Case& c) {
-  { c.name } -> std::convertible_to<const char*>;
-};
-
 template <NamedCase Case>
 std::ostream& operator<<(std::ostream& out, const Case& c) {
   return out << c.name;
-}
-
-template <NamedCase Case>
-inline std::string CaseName(const testing::TestParamInfo<Case>& param_info) {
-  return param_info.param.name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,11 +80,19 @@ struct ExpectedCell {
 };
 using ExpectedGrid = std::array<std::array<ExpectedCell, kCols>, kRows>;
 
-// The lines whose wording is free; read from the first paint, their place checked.
+// The lines whose wording the menu chooses: its own texts, as the terminal shows their code page 437.
 struct FreeLines {
   std::u32string notice;  // row 22, columns 1-78
   std::u32string author;  // row 23, columns 15-63
 };
+
+inline std::u32string Shown(const console::Text& text) {
+  std::u32string shown;
+  for (const char c : text) shown += console::kCp437ToUnicode[static_cast<uint8_t>(c)];
+  return shown;
+}
+
+inline FreeLines MenuFreeLines() { return {Shown(menu::kNoticeLine), Shown(menu::kAuthorLine)}; }
 
 // Cells from (row, first) to (row_to, last); a one-glyph text fills them, a longer one spans them.
 struct Region {
@@ -112,7 +105,8 @@ struct Region {
   int bg;
 };
 
-inline std::vector<Region> MenuRegions(const FreeLines& lines, int selection) {
+inline std::vector<Region> MenuRegions(int selection) {
+  const FreeLines lines = MenuFreeLines();
   const auto entry_bg = [&](int entry) { return entry == selection ? kHighlightShown : 7; };
   // In paint order: later regions win where they overlap.
   return {
@@ -148,9 +142,9 @@ inline std::vector<Region> MenuRegions(const FreeLines& lines, int selection) {
   };
 }
 
-inline ExpectedGrid ExpectedMenu(const FreeLines& lines, int selection) {
+inline ExpectedGrid ExpectedMenu(int selection) {
   ExpectedGrid grid{};
-  for (const Region& region : MenuRegions(lines, selection)) {
+  for (const Region& region : MenuRegions(selection)) {
     const int width = region.last - region.first + 1;
     if (region.text.size() != 1 && static_cast<int>(region.text.size()) != width) {
       ADD_FAILURE() << "row " << region.row << ": " << region.text.size() << " glyphs for " << width << " cells";
@@ -174,9 +168,8 @@ struct Frame {
   int left = 0;
 };
 
-inline Frame FrameOf(const PtySession& session) {
-  return {(session.screen().rows() - kRows) / 2, (session.screen().cols() - kCols) / 2};
-}
+inline Frame FrameOf(const VtermScreen& screen) { return {(screen.rows() - kRows) / 2, (screen.cols() - kCols) / 2}; }
+inline Frame FrameOf(const PtySession& session) { return FrameOf(session.screen()); }
 
 inline std::string CellText(const CellView& cell, int fg) {
   std::ostringstream text;
@@ -225,15 +218,19 @@ inline std::u32string Cells(const PtySession& session, int row, int first, int l
   return session.RowText(row + frame.top).substr(first - 1 + frame.left, length);
 }
 
-// The notice and author lines from the screen; their first and last cells must be the text's,
-// so a line of the wrong length or place shows as a blank where the table wants a glyph.
-inline FreeLines ReadFreeLines(const PtySession& session) {
-  const FreeLines lines{Cells(session, 22, 1, 78), Cells(session, 23, 15, 49)};
-  for (const std::u32string& line : {lines.notice, lines.author}) {
-    EXPECT_NE(line.front(), U' ');
-    EXPECT_NE(line.back(), U' ');
-  }
-  return lines;
+// The one oracle of "the menu is shown": every cell as the screen table wants it with the bar on
+// `selection`, the margins black; empty when so.
+inline std::string MenuDifferences(const PtySession& session, int selection, bool bold_is_bright = false) {
+  return GridDifferences(session, ExpectedMenu(selection), bold_is_bright);
+}
+
+// Shown as every paint leaves it, the cursor hidden: the bar on entry 1, unless told otherwise.
+inline bool MenuShown(const PtySession& session, int selection = 1, bool bold_is_bright = false) {
+  return !session.GetCursor().visible && MenuDifferences(session, selection, bold_is_bright).empty();
+}
+
+inline bool AwaitMenu(PtySession& session, int selection = 1, bool bold_is_bright = false) {
+  return session.WaitFor([&] { return MenuShown(session, selection, bold_is_bright); }, kTimeout);
 }
 
 // The report of a fatal error, written over the menu.
@@ -296,11 +293,10 @@ class MenuTest : public testing::Test {
   // The highlight is drawn last, so once it is there the first paint is complete.
   void AwaitFirstPaint() {
     ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(1); }, kTimeout)) << session_->RowUtf8(11);
-    lines_ = ReadFreeLines(*session_);
   }
 
   std::string MenuDifferences(int selection) const {
-    return GridDifferences(*session_, ExpectedMenu(lines_, selection), bold_is_bright_);
+    return menu_session::MenuDifferences(*session_, selection, bold_is_bright_);
   }
 
   void ExpectMenu(int selection) {
@@ -318,23 +314,16 @@ class MenuTest : public testing::Test {
     const int report_row = 12 + selection;
     const std::optional<std::u32string> report = ReportOn(*session_, report_row, message);
     if (!report) return "no report on row " + std::to_string(report_row) + ": " + session_->RowUtf8(report_row);
-    ExpectedGrid expected = WithText(ExpectedMenu(lines_, selection), report_row, *report);
+    ExpectedGrid expected = WithText(ExpectedMenu(selection), report_row, *report);
     if (prompt) expected = WithText(expected, report_row + 2, kPrompt);
     return GridDifferences(*session_, expected, bold_is_bright_);
   }
 
   // Presses a key until the prompt takes one, so no test waits out the pause by the clock.
-  bool AnswerPrompt() {
-    for (auto tries = kTimeout / 100ms; tries > 0; --tries) {
-      session_->Type("k");
-      if (session_->WaitForExit(100ms)) return true;
-    }
-    return false;
-  }
+  bool AnswerPrompt() { return AnswerKeyPrompt(*session_); }
 
   TempDir dir_{"quastart_e2e"};
   std::optional<PtySession> session_;
-  FreeLines lines_;
   bool bold_is_bright_ = false;
 };
 

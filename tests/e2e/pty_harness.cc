@@ -2,7 +2,6 @@
 #include "tests/e2e/pty_harness.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -527,7 +526,7 @@ bool PtySession::WaitForExit(std::chrono::milliseconds timeout) {
   return true;
 }
 
-void PtySession::Type(std::string_view bytes) {
+bool PtySession::Type(std::string_view bytes) {
   const auto deadline = Clock::now() + kTypeTimeout;
   while (!bytes.empty()) {
     const ssize_t written = write(master_fd_, bytes.data(), bytes.size());
@@ -537,10 +536,11 @@ void PtySession::Type(std::string_view bytes) {
       // The program may be blocked writing output that nobody has read yet.
       PumpOnce(Clock::now() + kIdleStep);
     } else if (errno != EINTR) {
-      ADD_FAILURE() << ErrnoText("typing into " + slave_name_);
-      return;
+      last_error_ = ErrnoText("typing into " + slave_name_);
+      return false;
     }
   }
+  return true;
 }
 
 // libvterm's answers to queries go back as keyboard input, as a real terminal's do.
@@ -556,38 +556,39 @@ void PtySession::WriteReply(std::string_view bytes) {
     } else if (errno == EIO) {
       return;  // the program is gone; nobody is waiting for the answer
     } else if (errno != EINTR) {
-      ADD_FAILURE() << ErrnoText("answering a terminal query");
+      last_error_ = ErrnoText("answering a terminal query");
       return;
     }
   }
 }
 
-void PtySession::Resize(int rows, int cols) {
+bool PtySession::Resize(int rows, int cols) {
   screen_.Resize(rows, cols);
-  ReportSize(rows, cols);
+  return ReportSize(rows, cols);
 }
 
-void PtySession::ReportSize(int rows, int cols) {
+bool PtySession::ReportSize(int rows, int cols) {
   const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
-  if (ioctl(master_fd_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << ErrnoText("TIOCSWINSZ");
+  if (ioctl(master_fd_, TIOCSWINSZ, &size) == 0) return true;
+  last_error_ = ErrnoText("TIOCSWINSZ");
+  return false;
 }
 
-void PtySession::Signal(int sig) {
+bool PtySession::Signal(int sig) {
   if (exit_status_) {
-    ADD_FAILURE() << "signal " << sig << " sent after the program ended";
-  } else if (kill(pid_, sig) != 0) {
-    ADD_FAILURE() << ErrnoText("kill");
+    last_error_ = "signal " + std::to_string(sig) + " sent after the program ended";
+    return false;
   }
+  if (kill(pid_, sig) == 0) return true;
+  last_error_ = ErrnoText("kill");
+  return false;
 }
 
 // On Linux the master's termios calls act on the slave, which keeps its settings while the
 // master stays open.
 std::string PtySession::SttyG() const {
   termios t;
-  if (tcgetattr(master_fd_, &t) != 0) {
-    ADD_FAILURE() << ErrnoText("tcgetattr");
-    return {};
-  }
+  if (tcgetattr(master_fd_, &t) != 0) return "(" + ErrnoText("tcgetattr") + ")";
   // The layout GNU stty -g prints: the four flag words, then every control character, in hex.
   std::array<char, 40> field;  // four 8-digit words and their colons
   std::snprintf(field.data(), field.size(), "%lx:%lx:%lx:%lx", static_cast<unsigned long>(t.c_iflag),

@@ -100,7 +100,8 @@ class VtermScreen {
 };
 
 // A program running in a pseudo-terminal of its own. Works without a controlling terminal in the
-// test runner. Failures to start throw std::runtime_error; later failures are ADD_FAILURE.
+// test runner. Failures to start throw std::runtime_error; later ones are told by the return value,
+// with last_error() saying what failed, so that tools need no test framework.
 class PtySession {
  public:
   explicit PtySession(PtyOptions options);
@@ -110,7 +111,7 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   // Writes to the master side, as a terminal sends keys.
-  void Type(std::string_view bytes);
+  bool Type(std::string_view bytes);
   // Feeds output into the screen for up to `for_at_most`; returns early once the output ended.
   void Pump(std::chrono::milliseconds for_at_most);
   // Pumps until `condition` holds; false on time-out.
@@ -130,12 +131,15 @@ class PtySession {
   const std::string& Output() const { return output_; }
 
   // Sets the window size (the kernel sends SIGWINCH to the foreground group) and resizes libvterm.
-  void Resize(int rows, int cols);
+  bool Resize(int rows, int cols);
   // Only the window size the program is told, as a broken emulator reports it; libvterm stays.
-  void ReportSize(int rows, int cols);
-  void Signal(int sig);
-  // The pty's current termios in `stty -g` format, also after the child ended.
+  bool ReportSize(int rows, int cols);
+  bool Signal(int sig);
+  // The pty's current termios in `stty -g` format, also after the child ended (a text in
+  // parentheses if they cannot be read, which matches no settings).
   std::string SttyG() const;
+  // What the last call that returned false ran into.
+  const std::string& last_error() const { return last_error_; }
 
   pid_t pid() const { return pid_; }
   int master_fd() const { return master_fd_; }
@@ -155,6 +159,7 @@ class PtySession {
   std::optional<int> exit_status_;
   bool output_ended_ = false;
   std::string output_;
+  std::string last_error_;
 };
 
 }  // namespace tests

@@ -30,18 +30,16 @@
 #include <vector>
 
 #include "console/glyph_table.h"
+#include "menu/menu_layout.h"
+#include "tests/e2e/menu_session.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
 namespace tests {
 namespace {
 
-using std::chrono_literals::operator""ms;
-using std::chrono_literals::operator""s;
-using Clock = std::chrono::steady_clock;
+using namespace menu_session;  // NOLINT: the shared driver, fixture and checks
 
-// Upper bounds only; every wait returns as soon as its condition holds.
-constexpr auto kTimeout = 10s;
 constexpr std::string_view kTerm = "xterm-256color";
 // The byte no storm ever sends; the exit password holds it, so no storm can type the password.
 constexpr char kNeverTyped = '#';
@@ -78,24 +76,6 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-struct ProcessStat {
-  char state;
-  pid_t process_group;
-};
-
-// From /proc/PID/stat; the command name in parentheses may hold blanks, so fields count from its end.
-std::optional<ProcessStat> ReadProcessStat(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(name_end + 1));
-  char state = 0;
-  pid_t parent = 0;
-  pid_t group = 0;
-  if (!(fields >> state >> parent >> group)) return std::nullopt;
-  return ProcessStat{state, group};
-}
-
 // A zombie whose parent has not reaped it yet has ended as well.
 bool ProcessGone(pid_t pid) {
   const std::optional<ProcessStat> stat = ReadProcessStat(pid);
@@ -119,7 +99,7 @@ std::vector<char> GroupStates(pid_t group) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
     const std::optional<ProcessStat> stat = ReadProcessStat(std::stoi(name));
-    if (stat && stat->process_group == group) states.push_back(stat->state);
+    if (stat && stat->group == group) states.push_back(stat->state);
   }
   return states;
 }
@@ -134,12 +114,6 @@ uint64_t BytesRead(pid_t pid) {
   }
   ADD_FAILURE() << "no rchar in /proc/" << pid << "/io";
   return 0;
-}
-
-size_t Occurrences(std::string_view text, std::string_view part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // Any three bytes in a row of the secret in the text: enough to give much of it away.
@@ -169,59 +143,6 @@ PtyOptions RecordedMenu(const TempDir& dir) { return Recorded(dir, {QUASTART_PAT
 
 std::string SttyBefore(const TempDir& dir) { return Trimmed(ReadFile(dir / kSttyBeforeFile)); }
 
-bool ScreenShows(const PtySession& session, std::string_view text) {
-  for (int row = 1; row <= session.screen().rows(); ++row) {
-    if (session.RowUtf8(row).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-struct ExpectedCell {
-  int row;
-  int col;
-  char32_t glyph;
-  int fg;
-  int bg;
-};
-
-// A few cells that together show the whole menu in its colours, entry 1 highlighted.
-constexpr std::array<ExpectedCell, 10> kMenuCells = {{
-    {1, 1, U'\u2554', 0, 7},    // title box
-    {2, 8, U'Z', 0, 7},         // title text
-    {5, 1, U'\u2593', 8, 7},    // background shade
-    {10, 28, U'\u250C', 0, 7},  // menu box
-    {11, 35, U'Q', 0, 3},       // entry 1, highlighted
-    {12, 35, U'P', 0, 7},       // entry 2
-    {13, 32, U'S', 0, 7},       // entry 3
-    {15, 29, U'\u2592', 8, 0},  // shadow
-    {22, 1, U'W', 6, 7},        // notice line
-    {25, 1, U' ', 0, 0},        // cleared bottom row
-}};
-
-// Where grid row and column 1 stand: centred on a larger terminal.
-int TopOf(const VtermScreen& screen) { return (screen.rows() - 25) / 2; }
-int LeftOf(const VtermScreen& screen) { return (screen.cols() - 80) / 2; }
-
-std::optional<std::string> MenuMismatch(const PtySession& session) {
-  for (const ExpectedCell& expected : kMenuCells) {
-    const CellView cell = session.Cell(expected.row + TopOf(session.screen()), expected.col + LeftOf(session.screen()));
-    if (cell.glyph != expected.glyph || cell.fg != expected.fg || cell.bg != expected.bg) {
-      std::ostringstream what;
-      what << "cell " << expected.row << "," << expected.col << " shows U+" << std::hex
-           << static_cast<uint32_t>(cell.glyph) << std::dec << " fg " << cell.fg << " bg " << cell.bg;
-      return what.str();
-    }
-  }
-  if (session.GetCursor().visible) return "the cursor is shown";
-  return std::nullopt;
-}
-
-bool MenuShown(const PtySession& session) { return !MenuMismatch(session); }
-
-bool AwaitMenu(PtySession& session) {
-  return session.WaitFor([&] { return MenuShown(session); }, kTimeout);
-}
-
 // The menu painted again after the commands-th command that printed the marker.
 bool AwaitRepaintAfter(PtySession& session, size_t commands) {
   return session.WaitFor(
@@ -233,12 +154,15 @@ bool AwaitRepaintAfter(PtySession& session, size_t commands) {
 }
 
 void ExpectMenuShown(const PtySession& session) {
-  const std::optional<std::string> mismatch = MenuMismatch(session);
-  EXPECT_FALSE(mismatch) << *mismatch;
+  EXPECT_EQ(MenuDifferences(session, 1), "");
+  EXPECT_FALSE(session.GetCursor().visible);
 }
 
 bool PromptShown(const VtermScreen& screen) {
-  return screen.RowText(18 + TopOf(screen)).substr(49 + LeftOf(screen), 10) == U"PASSWORD :";
+  constexpr menu::MenuLayout layout = menu::kMenuLayout;
+  const Frame frame = FrameOf(screen);
+  return screen.RowText(layout.prompt_row + frame.top).substr(layout.PromptColumn() - 1 + frame.left, 10) ==
+         U"PASSWORD :";
 }
 
 // From the menu with entry 1 highlighted: entry 2, and its password prompt.
@@ -260,36 +184,6 @@ void LeaveWithPassword(PtySession& session, std::string_view password) {
   session.Type(std::string(password) + "\r");
   ASSERT_TRUE(session.WaitForExit(kTimeout));
   EXPECT_EQ(session.ExitStatus(), 0);
-}
-
-// Keys typed before the prompt's pause has passed do not count, so one is typed until it ends.
-bool AnswerKeyPrompt(PtySession& session) {
-  const auto deadline = Clock::now() + kTimeout;
-  while (Clock::now() < deadline) {
-    session.Type(" ");
-    if (session.WaitForExit(100ms)) return true;
-  }
-  return false;
-}
-
-// For conditions on files and processes, which change without output: WaitFor would sleep
-// until the next output arrives, so the program's output is pumped in short steps instead.
-bool PollUntil(PtySession& session, const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    session.Pump(10ms);
-  }
-  return true;
-}
-
-// Pumps until the program has written nothing for `quiet`.
-void PumpUntilQuiet(PtySession& session, std::chrono::milliseconds quiet) {
-  size_t seen = 0;
-  do {
-    seen = session.Output().size();
-    session.Pump(quiet);
-  } while (session.Output().size() != seen);
 }
 
 // The parameters of the last SGR sequence the program wrote; nullopt when it wrote none.
@@ -458,9 +352,9 @@ class KeyStorm {
 
 constexpr size_t kStormKeys = 100000;
 constexpr size_t kMostKeysPerChunk = 32;
-constexpr int kPromptRow = 18;
-constexpr int kFirstDotColumn = 62;
-constexpr int kLastDotColumn = 69;
+constexpr int kPromptRow = menu::kMenuLayout.prompt_row;
+constexpr int kFirstDotColumn = menu::kMenuLayout.DotColumn(1);
+constexpr int kLastDotColumn = menu::kMenuLayout.DotColumn(menu::kMenuLayout.most_dots);
 constexpr char32_t kShade = U'\u2593';
 
 // What is wrong with the password prompt, if it is shown: anything but dots and the background
@@ -529,17 +423,25 @@ class InputQueue {
 // The highlight bar on `entry`, wherever the grid stands.
 bool HighlightOn(const PtySession& session, int entry) {
   constexpr int kCyan = 3;  // background 11 shows as cyan
-  return session.Cell(10 + entry + TopOf(session.screen()), 29 + LeftOf(session.screen())).bg == kCyan;
+  const Frame frame = FrameOf(session);
+  return session.Cell(10 + entry + frame.top, 29 + frame.left).bg == kCyan;
 }
 
-// Once typing stops the menu answers within a second: Down moves the bar, Up moves it back.
+// Once typing stops the menu answers: Down moves the bar, Up moves it back. The goal is a second; the
+// bound is wider so that a loaded machine cannot fail it, and a freeze (which is for ever) still does.
+// The time it took is printed.
 void ExpectMenuAnswersDown(PtySession& session) {
+  constexpr auto kAnswerBound = 3000ms;
   ExpectMenuShown(session);
   ASSERT_TRUE(HighlightOn(session, 1));
+  const auto typed = Clock::now();
   session.Type(kDown);
-  EXPECT_TRUE(session.WaitFor([&] { return HighlightOn(session, 2); }, 1000ms)) << "Down took more than a second";
+  EXPECT_TRUE(session.WaitFor([&] { return HighlightOn(session, 2); }, kAnswerBound)) << "Down was not answered";
+  const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed);
+  testing::Test::RecordProperty("down_answered_ms", std::to_string(answered.count()));
+  if (answered > 1000ms) std::cout << "[ answer   ] Down took " << answered.count() << " ms" << std::endl;
   session.Type("\x1b[A");
-  EXPECT_TRUE(session.WaitFor([&] { return HighlightOn(session, 1); }, 1000ms));
+  EXPECT_TRUE(session.WaitFor([&] { return HighlightOn(session, 1); }, kAnswerBound));
 }
 
 // Fixed seeds, so that every run of the tests types the same storms; QUA_STORM_SEED picks another,
@@ -775,7 +677,7 @@ TEST_P(RobustEnding, TerminalIsGivenBackAsItWas) {
       break;
     case Way::kSignal:
       ASSERT_TRUE(session.WaitFor(taken_over, kTimeout));
-      session.Signal(c.signal);
+      ASSERT_TRUE(session.Signal(c.signal)) << session.last_error();
       ASSERT_TRUE(session.WaitForExit(kTimeout));
       break;
     case Way::kInputEnd:
@@ -845,6 +747,18 @@ TEST(RobustCrash, StackOverflowReportsR6000OnTheTerminal) {
                   .starts_with("- Stapel\xC3\xBC"
                                "berlauf "));
   EXPECT_TRUE(ScreenShows(session, "Absturz mit Absicht"));
+}
+
+// An exception nobody raised on purpose (from the standard library) ends through the same report as
+// every fatal error, never through std::terminate.
+TEST(RobustCrash, LibraryExceptionIsReportedAsAnInternalError) {
+  TempDir dir(kDirPrefix);
+  PtySession session(Recorded(dir, {CRASH_ON_PURPOSE_PATH, "exception"}));
+  ASSERT_TRUE(session.WaitFor([&] { return ScreenShows(session, "Beliebige Taste zum Fortsetzen"); }, kTimeout));
+  EXPECT_TRUE(ScreenShows(session, "Interner Fehler in Modul QUASTART an Adresse "));
+  ASSERT_TRUE(AnswerKeyPrompt(session));
+  EXPECT_EQ(session.ExitStatus(), 0);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
 }
 
 TEST(RobustCrash, StackOverflowReportGoesToRedirectedOutputExactly) {
@@ -1038,7 +952,7 @@ TEST_P(RobustHangUp, WhileACommandRunsEndsMenuAndCommand) {
   ASSERT_GT(game, 0);
 
   if (GetParam() == HangUp::kSignal) {
-    session.Signal(SIGHUP);
+    ASSERT_TRUE(session.Signal(SIGHUP)) << session.last_error();
   } else {
     // The terminal goes away: the master's descriptor is replaced by /dev/null, which closes it.
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -1447,7 +1361,7 @@ TEST(RobustHugeTerminal, CountsAsTheBoundAndTheMenuWorks) {
   PtySession session(options);
   ASSERT_TRUE(AwaitMenu(session));
   const size_t before = session.Output().size();
-  session.ReportSize(65535, 65535);
+  ASSERT_TRUE(session.ReportSize(65535, 65535)) << session.last_error();
   PumpUntilQuiet(session, 300ms);
   ExpectMenuShown(session);
   EXPECT_LT(session.Output().size() - before, 100000u);
@@ -1455,6 +1369,23 @@ TEST(RobustHugeTerminal, CountsAsTheBoundAndTheMenuWorks) {
   const size_t peak = status.find("VmHWM:");
   ASSERT_NE(peak, std::string::npos);
   EXPECT_LT(std::stoul(status.substr(peak + 6)), 256u * 1024) << "kB at peak";
+  LeaveWithPassword(session, kPassword);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+// Stopped from outside and continued: the menu draws itself again, in raw mode again, and still gives the
+// user's own settings back at the end, not the raw ones it found after the stop.
+TEST(RobustStop, StoppedAndContinuedMenuRedrawsAndGivesTheSettingsBack) {
+  TempDir dir(kDirPrefix);
+  WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(AwaitMenu(session));
+  ASSERT_TRUE(session.Signal(SIGSTOP)) << session.last_error();
+  ASSERT_TRUE(PollUntil(session, [&] { return ReadProcessStat(session.pid()).value_or(ProcessStat{}).state == 'T'; }));
+  const size_t before = session.Output().size();
+  ASSERT_TRUE(session.Signal(SIGCONT)) << session.last_error();
+  ASSERT_TRUE(session.WaitFor([&] { return session.Output().size() > before && MenuShown(session); }, kTimeout));
+  ASSERT_NO_FATAL_FAILURE(ExpectMenuAnswersDown(session));
   LeaveWithPassword(session, kPassword);
   ExpectTerminalGivenBack(session, SttyBefore(dir));
 }

@@ -150,10 +150,9 @@ TEST_P(TakeBackSize, MenuIsDrawnForTheNewSizeAsOnAFreshStart) {
   WriteHeldGame();
   Start(MenuOptions(dir_));
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
-  const FreeLines lines = lines_;
   session_->Type("\r");
   ASSERT_TRUE(session_->WaitFor([&] { return Exists("started"); }, kTimeout));
-  session_->Resize(c.rows, c.cols);
+  ASSERT_TRUE(session_->Resize(c.rows, c.cols)) << session_->last_error();
   dir_.Write("go", "");
   EXPECT_TRUE(session_->WaitFor([&] { return Exists("ran") && MenuDifferences(1).empty(); }, kTimeout))
       << MenuDifferences(1);
@@ -164,7 +163,6 @@ TEST_P(TakeBackSize, MenuIsDrawnForTheNewSizeAsOnAFreshStart) {
   options.rows = c.rows;
   options.cols = c.cols;
   Start(options);
-  lines_ = lines;
   EXPECT_TRUE(AwaitMenu(1)) << MenuDifferences(1);
   EXPECT_EQ(after_game, "");
 }

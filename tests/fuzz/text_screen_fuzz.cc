@@ -49,8 +49,7 @@ class RecordingOutput : public console::ScreenOutput {
   void ShowCursor(CursorPosition) override { ++calls_; }
   void HideCursor() override { ++calls_; }
   // Any position a terminal might report, also none and nonsense.
-  std::optional<CursorPosition> ReadCursor() override {
-    ++calls_;
+  std::optional<CursorPosition> ReportedCursor() {
     if (data_.ConsumeBool()) return std::nullopt;
     const int row = Argument(data_);
     return CursorPosition{row, Argument(data_)};
@@ -142,7 +141,7 @@ constexpr int kLastOperation = static_cast<int>(Operation::kRelease);
 
 class Session {
  public:
-  explicit Session(FuzzedDataProvider& data) : data_(data), output_(data), screen_(output_) {
+  explicit Session(FuzzedDataProvider& data) : data_(data), output_(data), screen_(output_, output_.ReportedCursor()) {
     output_.Forget(screen_.cells());
     CheckCursor();
   }
@@ -212,7 +211,7 @@ class Session {
         Require(!screen_.cursor_hidden(), "the cursor is shown");
         break;
       case Operation::kResume:
-        screen_.Resume();
+        screen_.Resume(output_.ReportedCursor());
         Require(screen_.cursor_hidden(), "the cursor is hidden again");
         output_may_lag = true;
         break;

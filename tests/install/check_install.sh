@@ -2,8 +2,8 @@
 # Checks the installed tree: cmake --install into a staging folder, the manual pages, the Debian package.
 # Usage: check_install.sh stage|man|deb BUILD_DIR STAGING_DIR
 # The build is configured and built by the caller. Exit status 77 means a needed tool is not
-# installed (CTest shows the test as skipped). The package is installed with dpkg only when run as
-# root with QUA_DPKG_INSTALL=1.
+# installed (CTest shows the test as skipped). The package is checked with lintian when lintian is
+# installed, and installed with dpkg only when run as root with QUA_DPKG_INSTALL=1.
 set -euo pipefail
 
 mode=$1
@@ -11,12 +11,15 @@ build=$2
 staging=$3
 package=quarton-kiosk
 doc=usr/share/doc/$package
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # Everything the install puts under the prefix, and nothing else.
 expected_files() {
-  cat <<EOF
+  sort <<EOF
 usr/bin/quafinal
 usr/bin/quastart
+$doc/changelog.Debian.gz
+$doc/copyright
 $doc/examples/90-kiosk.conf
 $doc/examples/autologin.conf
 $doc/examples/kiosk-logind.conf
@@ -25,8 +28,9 @@ $doc/examples/kiosk-session.sh
 $doc/examples/kiosk-system.conf
 $doc/kiosk.md
 $doc/quamenu.dat
-usr/share/man/man1/quafinal.1
-usr/share/man/man1/quastart.1
+usr/share/lintian/overrides/$package
+usr/share/man/man1/quafinal.1.gz
+usr/share/man/man1/quastart.1.gz
 EOF
 }
 
@@ -66,8 +70,8 @@ check_man() {
   local page warnings text heading
   for page in quastart quafinal; do
     # man-db reads the coding line; the locale only decides how the umlauts are shown here.
-    if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$staging/usr/share/man/man1/$page.1" 2>"$work/$page.warnings"); then
-      fail "man -l $page.1 failed"
+    if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$staging/usr/share/man/man1/$page.1.gz" 2>"$work/$page.warnings"); then
+      fail "man -l $page.1.gz failed"
     fi
     warnings=$(cat "$work/$page.warnings")
     [ -z "$warnings" ] || fail "$page.1 renders with warnings:"$'\n'"$warnings"
@@ -104,9 +108,53 @@ install_package() {
   [ ! -e "/$doc" ] || fail "after dpkg -r, /$doc is still there"
 }
 
+# The machine-readable copyright file: its format line, and LICENSE's holder and text in its fields.
+check_copyright() {
+  local file=$1 licence=$source_dir/LICENSE holder
+  [ -f "$file" ] || { fail "the package has no $doc/copyright"; return; }
+  [ "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "copyright does not start with the machine-readable format line"
+  holder=$(sed -n 's/^Copyright (c) //p' "$licence")
+  grep -qx "Copyright: $holder" "$file" || fail "copyright does not give \"Copyright: $holder\" from LICENSE"
+  grep -qx "License: Expat" "$file" || fail "copyright names no Expat licence"
+  # The stand-alone licence paragraph, indentation and " ." taken back, is LICENSE after its notice;
+  # a line of blanks alone would end the paragraph for a parser, so it is shown as a difference.
+  diff <(awk '/^$/ { paragraph = ""; next } paragraph == "" { paragraph = $0; next }
+              paragraph == "License: Expat" {
+                if ($0 == " .") print ""; else if ($0 ~ /^ .*[^ ]/) print substr($0, 2); else print "bad line \"" $0 "\""
+              }' "$file") \
+       <(sed '1,/^Copyright (c) /d' "$licence" | sed '1{/^$/d}') >"$work/licence.diff" ||
+    fail "the licence text in copyright differs from LICENSE:"$'\n'"$(cat "$work/licence.diff")"
+}
+
+# The changelog is gzip-compressed and its latest entry is the package's version.
+check_changelog() {
+  local file=$1 version=$2 logged
+  [ -f "$file" ] || { fail "the package has no $doc/changelog.Debian.gz"; return; }
+  gzip -dc "$file" >"$work/changelog" || { fail "changelog.Debian.gz is no gzip file"; return; }
+  logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version) || { fail "dpkg-parsechangelog cannot read the changelog"; return; }
+  [ "$logged" = "$version" ] || fail "the changelog's latest version is $logged, the package's $version"
+}
+
+check_lintian() {
+  local deb=$1
+  if ! command -v lintian >/dev/null; then
+    echo "lintian is not installed (Debian package lintian): the package was not checked with it"
+    return
+  fi
+  # Informational tags are shown but do not fail the check.
+  if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
+    echo "lintian: no error and no warning"
+    sed 's/^/  /' "$work/lintian.log"
+  else
+    fail "lintian found errors or warnings:"$'\n'"$(cat "$work/lintian.log")"
+  fi
+}
+
 check_deb() {
   command -v cpack >/dev/null || skip "cpack not installed (Debian package cmake)"
   command -v dpkg-deb >/dev/null || skip "dpkg-deb not installed (Debian package dpkg)"
+  command -v dpkg-parsechangelog >/dev/null || skip "dpkg-parsechangelog not installed (Debian package dpkg-dev)"
   local out=$work/package
   mkdir -p "$out"
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
@@ -128,6 +176,10 @@ check_deb() {
   # The contents, without the folders, must be the staged files.
   check_file_list "the package" "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }')"
   echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, Depends: $depends"
+  dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb -x cannot unpack the package"
+  check_copyright "$out/root/$doc/copyright"
+  check_changelog "$out/root/$doc/changelog.Debian.gz" "$(dpkg-deb -f "$deb" Version)"
+  check_lintian "$deb"
 
   if [ "$(id -u)" = 0 ] && [ "${QUA_DPKG_INSTALL:-}" = 1 ]; then
     install_package "$deb"

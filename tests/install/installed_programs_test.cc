@@ -1,4 +1,5 @@
-// The installed quastart and quafinal from the staging folder, in a pseudo-terminal, on the installed sample launch file.
+// The installed quastart and quafinal from the staging folder, in a pseudo-terminal, on the installed sample launch
+// file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menu/menu_layout.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
@@ -20,11 +22,10 @@ using std::chrono_literals::operator""s;
 
 // Upper bound only; every wait returns as soon as its condition holds.
 constexpr auto kTimeout = 10s;
-constexpr std::u32string_view kTitle =
-    U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
+constexpr std::u32string_view kTitle = U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
 constexpr std::string_view kDown = "\x1b[B";
-constexpr int kPromptRow = 18;
-constexpr int kPromptColumn = 50;
+constexpr int kPromptRow = menu::kMenuLayout.prompt_row;
+constexpr int kPromptColumn = menu::kMenuLayout.PromptColumn();
 // Rows 1-23 take the end screen's characters; a few hundred show within moments.
 constexpr int kEndScreenRows = 23;
 constexpr int kEnoughCells = 200;

@@ -194,8 +194,12 @@ check_keymap() {
   [ "$checked" -gt 0 ] || skip "neither the us nor the de-latin1 keymap is installed (Debian package console-data)"
 }
 
+# Each key must be one the running kernel has: a misspelt key is only a warning at boot, and the
+# setting stays as it was. A kernel built without magic SysRq has no kernel.sysrq and nothing for it
+# to switch off; when no key could be checked at all, the check is skipped rather than passed.
 check_sysctl() {
-  local file=$docs/kiosk/90-kiosk.conf line key value
+  local file=$docs/kiosk/90-kiosk.conf line key value keys=0 unchecked=0
+  [ -r /proc/sys/kernel/osrelease ] || skip "no /proc/sys here to check the keys of 90-kiosk.conf against"
   while IFS= read -r line; do
     case $line in '' | '#'*) continue ;; esac
     if [[ ! $line =~ ^([a-z0-9_.]+)\ =\ ([0-9]+)$ ]]; then
@@ -204,12 +208,20 @@ check_sysctl() {
     fi
     key=${BASH_REMATCH[1]}
     value=${BASH_REMATCH[2]}
-    if [ -d /proc/sys/kernel ] && [ -e "/proc/sys/${key//.//}" ]; then
+    keys=$((keys + 1))
+    if [ -e "/proc/sys/${key//.//}" ]; then
       echo "$key exists (now $(cat "/proc/sys/${key//.//}"), the file sets $value)"
+    elif [ "$key" = kernel.sysrq ] && [ ! -e /proc/sysrq-trigger ]; then
+      echo "this kernel is built without magic SysRq (no /proc/sysrq-trigger); $key not checked"
+      unchecked=$((unchecked + 1))
     else
-      echo "this kernel has no /proc/sys/${key//.//}; the key's name was not checked here"
+      fail "90-kiosk.conf sets $key, which this kernel ($(cat /proc/sys/kernel/osrelease)) does not have"
     fi
   done < "$file"
+  [ "$keys" -gt 0 ] || fail "90-kiosk.conf sets no key"
+  if [ "$failures" -eq 0 ] && [ "$unchecked" -eq "$keys" ]; then
+    skip "no key of 90-kiosk.conf could be checked against this kernel"
+  fi
 }
 
 case $mode in

@@ -1,4 +1,4 @@
-// The code page 437 table: one glyph per code, the reverse lookup, and agreement with the shared table.
+// The code page 437 table: one glyph per code, the reverse lookup, and agreement with the checked table.
 #include "console/cp437.h"
 
 #include <gtest/gtest.h>
@@ -69,25 +69,28 @@ TEST(Cp437Test, TypedCharacters) {
   }
 }
 
-TEST(Cp437Test, AgreesWithTheSharedTable) {
-  const std::string path = std::string(QUA_SHARED_DIR) + "/cp437.tsv";
+// The checked table in the tree (data/cp437.tsv, with where its rows come from); a missing or short
+// file fails, so that the comparison can never be skipped.
+TEST(Cp437Test, AgreesWithTheCheckedTable) {
+  const std::string path = std::string(QUA_TEST_DATA_DIR) + "/cp437.tsv";
   std::ifstream file(path);
-  if (!file) GTEST_SKIP() << "no shared code page 437 table at " << path;
+  ASSERT_TRUE(file) << "cannot read " << path;
   std::string line;
-  int lines = 0;
+  int rows = 0;
   while (std::getline(file, line)) {
+    if (line.empty() || line.front() == '#') continue;
     SCOPED_TRACE(line);
     std::istringstream fields(line);
     int code = -1;
     std::string unicode;
     ASSERT_TRUE(fields >> code >> unicode);
-    ASSERT_EQ(code, lines) << "codes in order";
+    ASSERT_EQ(code, rows) << "codes in order";
     ASSERT_LT(code, 256);
     ASSERT_EQ(unicode.substr(0, 2), "U+");
     EXPECT_EQ(static_cast<uint32_t>(kCp437ToUnicode[code]), std::stoul(unicode.substr(2), nullptr, 16));
-    ++lines;
+    ++rows;
   }
-  EXPECT_EQ(lines, 256);
+  EXPECT_EQ(rows, 256);
 }
 
 }  // namespace

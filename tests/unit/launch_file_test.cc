@@ -14,6 +14,7 @@
 namespace tests {
 namespace {
 
+using namespace std::string_literals;  // "..."s keeps embedded zero bytes and counts them itself
 using menu::LaunchEntries;
 using menu::ReadLaunchEntries;
 
@@ -105,8 +106,9 @@ const Case kCases[] = {
     {"byte 26 at the start of line 3", "a\r\nb\r\n\x1A" "quafinal\r\n", Error(62)},
     {"byte 26 inside line 3 ends it", "a\r\nb\r\nqua\x1A" "final\r\n", Ok("a", "b", "qua")},
     // Bytes taken as they are.
-    {"byte 0 dropped", std::string("spi\0el\r\nb\r\nc", 13), Ok("spiel", "b", "c")},
-    {"line of byte 0 alone is empty", std::string("\0\r\nb\r\nc", 7), Ok("", "b", "c")},
+    {"byte 0 dropped", "spi\0el\r\nb\r\nc"s, Ok("spiel", "b", "c")},
+    {"line of byte 0 alone is empty", "\0\r\nb\r\nc"s, Ok("", "b", "c")},
+    {"byte 0 ending the file dropped", "a\r\nb\r\nc\0"s, Ok("a", "b", "c")},
     {"blanks, commas and quotes kept", "  spiel.bat \"a,b\",c\t \r\nPass Wort\r\n quafinal ",
      Ok("  spiel.bat \"a,b\",c\t ", "Pass Wort", " quafinal ")},
     {"empty password line", "spiel.exe\r\n\r\nquafinal\r\n", Ok("spiel.exe", "", "quafinal")},

@@ -56,45 +56,44 @@ class ExpectedScreen {
   Grid grid_;
 };
 
+// A box line: its two ends around `count` fill characters. Built by appending: "x" + std::string(...)
+// makes g++ 12 at -O3 report an overlapping copy inside libstdc++ (-Wrestrict), which is not there.
+Text BoxLine(char left, int count, char fill, char right) {
+  Text line(1, left);
+  line.append(count, fill);
+  line.push_back(right);
+  return line;
+}
+
 // The screen after the paint, built from its table (later rows of the table win), entry
-// `highlighted` in the highlight colours.
+// `highlighted` in the highlight colours. The wording of the notice and author lines is the program's
+// own; where they stand is checked by FixedLinesFillTheirColumns.
 Grid PaintedScreen(int highlighted) {
   ExpectedScreen screen;
-  screen.Put(1, 1, "\xC9" + Text(78, '\xCD') + "\xBB", kBlackOnGrey);
-  screen.Put(2, 1, "\xBA" + Text(78, ' ') + "\xBA", kBlackOnGrey);
+  screen.Put(1, 1, BoxLine('\xC9', 78, '\xCD', '\xBB'), kBlackOnGrey);
+  screen.Put(2, 1, BoxLine('\xBA', 78, ' ', '\xBA'), kBlackOnGrey);
   screen.Put(2, 8, "Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0", kBlackOnGrey);
-  screen.Put(3, 1, "\xC8" + Text(78, '\xCD') + "\xBC", kBlackOnGrey);
+  screen.Put(3, 1, BoxLine('\xC8', 78, '\xCD', '\xBC'), kBlackOnGrey);
   screen.Fill(4, 21, 1, 80, 178, kShadeOnGrey);
-  screen.Put(10, 28, "\xDA" + Text(20, '\xC4') + "\xBF", kBlackOnGrey);
+  screen.Put(10, 28, BoxLine('\xDA', 20, '\xC4', '\xBF'), kBlackOnGrey);
   screen.Fill(11, 13, 28, 28, 179, kBlackOnGrey);
   screen.Fill(11, 13, 49, 49, 179, kBlackOnGrey);
   for (int i = 1; i <= 3; ++i) screen.Put(10 + i, 29, kEntries[i - 1], i == highlighted ? kBlackOnCyan : kBlackOnGrey);
-  screen.Put(14, 28, "\xC0" + Text(20, '\xC4') + "\xD9", kBlackOnGrey);
+  screen.Put(14, 28, BoxLine('\xC0', 20, '\xC4', '\xD9'), kBlackOnGrey);
   screen.Fill(11, 14, 50, 50, 177, kShadowOnBlack);
   screen.Fill(15, 15, 29, 50, 177, kShadowOnBlack);
   screen.Fill(22, 22, 1, 80, ' ', kBrownOnGrey);
-  screen.Put(22, 1, menu::kNoticeLine, kBrownOnGrey);
+  screen.Put(22, 1, Text(menu::kNoticeLine), kBrownOnGrey);
   screen.Fill(23, 23, 1, 80, ' ', kBlackOnGrey);
-  screen.Put(23, 15, menu::kAuthorLine, kBlackOnGrey);
+  screen.Put(23, 15, Text(menu::kAuthorLine), kBlackOnGrey);
   return screen.grid();
-}
-
-TEST(MenuTextsTest, FixedLinesHaveTheirLengthsAndArePrintable) {
-  const std::pair<const Text*, std::size_t> cases[] = {
-      {&menu::kTitle, 66}, {&menu::kNoticeLine, 78}, {&menu::kAuthorLine, 49}};
-  for (const auto& [text, length] : cases) {
-    SCOPED_TRACE(*text);
-    EXPECT_EQ(text->size(), length);
-    for (const char c : *text) EXPECT_GE(static_cast<uint8_t>(c), 32);
-  }
 }
 
 class MenuScreenTest : public ::testing::Test {
  protected:
   // The screen as another program left it: filled, in odd colours, the cursor on row 25.
   MenuScreenTest() {
-    output_.SetTerminalCursor(CursorPosition{25, 40});
-    screen_.emplace(output_);
+    screen_.emplace(output_, CursorPosition{25, 40});
     screen_->SetColour(30, 13);
     for (int row = 1; row <= console::kRows; ++row) {
       screen_->Locate(row, 1);
@@ -122,8 +121,34 @@ TEST_F(MenuScreenTest, PaintDrawsTheScreenTable) {
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(box.entries[i], kEntries[i - 1]);
 }
 
+// The notice and author lines, read off the painted screen: each fills exactly its columns (a
+// non-blank character at both ends, blanks beside them) with nothing but printable codes.
+TEST_F(MenuScreenTest, FixedLinesFillTheirColumns) {
+  menu::PaintMenu(*screen_);
+  struct Case {
+    const char* name;
+    int row;
+    int first_column;
+    int last_column;
+  };
+  const Case cases[] = {{"notice line", 22, 1, 78}, {"author line", 23, 15, 63}};
+  const auto code_at = [&](int row, int column) { return screen_->cells()[CellIndex(row, column)].code; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(code_at(c.row, c.first_column), ' ') << "starts later than column " << c.first_column;
+    EXPECT_NE(code_at(c.row, c.last_column), ' ') << "ends before column " << c.last_column;
+    if (c.first_column > 1) {
+      EXPECT_EQ(code_at(c.row, c.first_column - 1), ' ');
+    }
+    EXPECT_EQ(code_at(c.row, c.last_column + 1), ' ');
+    for (int column = c.first_column; column <= c.last_column; ++column) {
+      EXPECT_GE(code_at(c.row, column), 32) << "column " << column;
+    }
+  }
+}
+
 // Keys from a script. Waiting while keys are queued is a fault; waiting on an empty script ends the run.
-class ScriptedKeys : public menu::KeySource {
+class ScriptedKeys : public console::KeySource {
  public:
   struct ScriptEnded {};
 

@@ -13,18 +13,17 @@ using console::CatalogueEntries;
 using console::CatalogueText;
 using console::MessageText;
 
-TEST(MessageCatalogueTest, HasAllEntriesInAscendingKeyOrder) {
-  const auto entries = CatalogueEntries();
-  ASSERT_EQ(entries.size(), 74u);
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    EXPECT_LT(entries[i - 1].key, entries[i].key) << "at entry " << i;
-  }
+// The order of the keys is checked where the table is built (a static_assert); what can go wrong
+// at run time is the lookup, so every entry must be found by its own key and give its own text.
+TEST(MessageCatalogueTest, EveryEntryIsFoundByItsKeyAndTheGroupsHoldTheirCounts) {
   std::map<int, int> per_group;
-  for (const auto& entry : entries) {
+  for (const auto& entry : CatalogueEntries()) {
+    EXPECT_EQ(CatalogueText(entry.key), entry.text) << "key 0x" << std::hex << entry.key;
     ++per_group[entry.key >> 8];
     EXPECT_FALSE(entry.text.empty()) << std::hex << entry.key;
     EXPECT_EQ(entry.text.find('\0'), std::string_view::npos) << std::hex << entry.key;
   }
+  // 74 entries in all.
   const std::map<int, int> expected = {{0x10, 44}, {0x80, 10}, {0x90, 4}, {0x94, 1}, {0x98, 5}, {0x9A, 10}};
   EXPECT_EQ(per_group, expected);
 }

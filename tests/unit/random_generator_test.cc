@@ -41,7 +41,18 @@ PassResult DrawPass(RandomGenerator& generator) {
   return pass;
 }
 
-TEST(RandomGeneratorTest, StartsAtItsInitialState) { EXPECT_EQ(RandomGenerator().state(), 0x050000u); }
+// A fresh generator, before any reseed, steps from 327680 (0x050000): its first states, worked out
+// apart from the program with the published multiplier, increment and modulus. A wrong start, step or
+// mask gives other states.
+TEST(RandomGeneratorTest, FreshGeneratorStepsFromTheInitialState) {
+  constexpr std::array<uint32_t, 4> kFirstStates = {0xB49EC3, 0x888E7A, 0x945B55, 0x4A20C4};
+  RandomGenerator generator;
+  for (std::size_t step = 0; step < kFirstStates.size(); ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step + 1);
+    EXPECT_EQ(generator.NextFraction(), static_cast<float>(kFirstStates[step]) * 0x1p-24f);
+    EXPECT_EQ(generator.state(), kFirstStates[step]);
+  }
+}
 
 TEST(RandomGeneratorTest, WorkedExampleStepByStep) {
   RandomGenerator generator;
@@ -207,7 +218,6 @@ class RecordingOutput : public console::ScreenOutput {
   }
   void ShowCursor(console::CursorPosition) override {}
   void HideCursor() override {}
-  std::optional<console::CursorPosition> ReadCursor() override { return std::nullopt; }
 
   const console::Grid& shown() const { return shown_; }
   int showings() const { return showings_; }

@@ -12,7 +12,7 @@ namespace tests {
 
 class RecordingOutput : public console::ScreenOutput {
  public:
-  enum class Call { kShowCells, kScrollCells, kShowCursor, kHideCursor, kReadCursor };
+  enum class Call { kShowCells, kScrollCells, kShowCursor, kHideCursor };
 
   // Like a terminal, takes over only the cells in `changed` after the first time, so that a range
   // too small shows as a difference between shown() and the screen's cells.
@@ -39,13 +39,7 @@ class RecordingOutput : public console::ScreenOutput {
     cursor_shown_at_ = at;
   }
   void HideCursor() override { calls_.push_back(Call::kHideCursor); }
-  std::optional<console::CursorPosition> ReadCursor() override {
-    calls_.push_back(Call::kReadCursor);
-    return terminal_cursor_;
-  }
 
-  // What ReadCursor reports from now on.
-  void SetTerminalCursor(std::optional<console::CursorPosition> at) { terminal_cursor_ = at; }
   void ForgetCalls() { calls_.clear(); }
   // Something else (a command) drew on the terminal.
   void DrawOver(const console::Grid& cells) { shown_ = cells; }
@@ -59,7 +53,6 @@ class RecordingOutput : public console::ScreenOutput {
   std::vector<Call> calls_;
   std::optional<console::Grid> shown_;
   std::optional<console::CursorPosition> cursor_shown_at_;
-  std::optional<console::CursorPosition> terminal_cursor_ = console::CursorPosition{1, 1};
 };
 
 // The cells where two grids differ, as "row,column: code/attribute -> code/attribute" lines (at most

@@ -348,16 +348,14 @@ TEST(TextScreenStartTest, TakesTheCursorFromTheConsoleAndLeavesRowTwentyFive) {
   for (const TakeoverCase& c : cases) {
     SCOPED_TRACE(c.reported ? Describe(*c.reported) : "no report");
     RecordingOutput output;
-    output.SetTerminalCursor(c.reported);
-    const console::TextScreen screen(output);
+    const console::TextScreen screen(output, c.reported);
     EXPECT_EQ(Describe(screen.cursor()), Describe(c.cursor));
     EXPECT_EQ(screen.foreground(), 7);
     EXPECT_EQ(screen.background(), 0);
     EXPECT_EQ(screen.attribute(), CellAttribute{0x07});
     // The scroll moves what the console showed; nothing of the grid is shown before the first operation.
-    const std::vector<Call> calls = c.reported && c.reported->row == 25
-                                        ? std::vector<Call>{Call::kReadCursor, Call::kScrollCells}
-                                        : std::vector<Call>{Call::kReadCursor};
+    const std::vector<Call> calls =
+        c.reported && c.reported->row == 25 ? std::vector<Call>{Call::kScrollCells} : std::vector<Call>{};
     EXPECT_EQ(output.calls(), calls);
   }
 }
@@ -430,19 +428,17 @@ TEST_F(TextScreenTest, ResumeTakesTheCursorBackAndLeavesRowTwentyFive) {
       command_output[index] = {static_cast<uint8_t>('A' + index / console::kColumns), CellAttribute{0x4F}};
     }
     output_.DrawOver(command_output);
-    output_.SetTerminalCursor(c.reported);
     output_.ForgetCalls();
 
-    screen_.Resume();
+    screen_.Resume(c.reported);
 
     EXPECT_EQ(Describe(screen_.cursor()), Describe(c.cursor));
     EXPECT_EQ(GridDifferences(c.scrolls ? ScrolledUp(before, kCurrent) : before, screen_.cells()), "");
     EXPECT_EQ(screen_.foreground(), 14) << "the colours from before the command";
     EXPECT_EQ(screen_.background(), 1);
     EXPECT_TRUE(screen_.cursor_hidden());
-    const std::vector<Call> calls = c.scrolls
-                                        ? std::vector<Call>{Call::kReadCursor, Call::kHideCursor, Call::kScrollCells}
-                                        : std::vector<Call>{Call::kReadCursor, Call::kHideCursor};
+    const std::vector<Call> calls =
+        c.scrolls ? std::vector<Call>{Call::kHideCursor, Call::kScrollCells} : std::vector<Call>{Call::kHideCursor};
     EXPECT_EQ(output_.calls(), calls);
     // The scroll moves the command's rows, never the model's old ones, and the next output sends only
     // its own cell.
@@ -454,7 +450,6 @@ TEST_F(TextScreenTest, ResumeTakesTheCursorBackAndLeavesRowTwentyFive) {
     int cells_sent = 0;
     for (std::size_t i = 0; i < shown_after.size(); ++i) cells_sent += shown_after[i] == expected_shown[i] ? 0 : 1;
     EXPECT_EQ(cells_sent, 1);
-    output_.SetTerminalCursor(CursorPosition{1, 1});
   }
 }
 

@@ -1,0 +1,33 @@
+// Terminal modes given back by the same object that set them.
+#include "console/host/mode_guard.h"
+
+#include "console/host/signal_bridge.h"
+
+namespace console {
+
+ModeGuard::ModeGuard(Terminal& terminal, const TerminalProfile& profile, std::optional<Palette> own_palette)
+    : terminal_(terminal), profile_(profile), reset_(ResetBytes(profile, own_palette)) {
+  // Before anything is set up, so that a signal at any moment of the start undoes what was done.
+  signal_bridge::SetResetBytes(reset_);
+}
+
+ModeGuard::~ModeGuard() noexcept { GiveBack(); }
+
+std::string ModeGuard::TakeOwedSetUp() {
+  if (!set_up_owed_) return {};
+  set_up_owed_ = false;
+  set_up_sent_ = true;
+  return SetUpBytes(profile_);
+}
+
+void ModeGuard::GiveBack() noexcept {
+  if (!set_up_sent_) return;
+  set_up_sent_ = false;
+  try {
+    terminal_.Write(reset_);
+  } catch (const TerminalGone&) {
+    // Nothing to show on any more.
+  }
+}
+
+}  // namespace console
