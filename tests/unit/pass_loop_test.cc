@@ -84,11 +84,16 @@ TEST_F(PassLoopTest, SameScreenAndStateAsALoopWithoutPause) {
     int cycles;                    // the passes of the loop without pause, in cycles of 64
   };
   const std::vector<Reseed> kReseeds = {
-      {{{12, 0, 0, 0}}, 3},    {{{12, 0, 0, 3}, {12, 0, 0, 4}, {12, 0, 0, 5}}, 2},  // three readings, one reseed
-      {{{12, 0, 0, 7}}, 1},    {{{11, 0, 0, 0}}, 5},                                // the clock set back
-      {{{23, 59, 59, 99}}, 1}, {{{0, 0, 0, 0}}, 4},                                 // midnight: the fold is 0
-      {{{0, 0, 0, 1}}, 2},     {{{18, 12, 16, 0}, {18, 12, 16, 5}}, 1},
+      {{{12, 0, 0, 0}}, 3},                                // by day a reseed every 1/32 s
+      {{{12, 0, 0, 3}, {12, 0, 0, 4}, {12, 0, 0, 5}}, 2},  // three readings, one reseed
+      {{{12, 0, 0, 7}}, 1},                                // the next reseed
+      {{{11, 0, 0, 0}}, 5},                                // the clock set back
+      {{{23, 59, 59, 99}}, 1},                             // the day's last hundredth
+      {{{0, 0, 0, 0}}, 4},                                 // midnight: the fold is 0
+      {{{0, 0, 0, 1}}, 2},                                 // by night a reseed every hundredth
+      {{{18, 12, 16, 0}, {18, 12, 16, 5}}, 1},             // in the evening every 1/16 s
   };
+
   RecordingOutput reference_output;
   console::TextScreen reference_screen(reference_output);
   endscreen::StartEndScreen(reference_screen);
