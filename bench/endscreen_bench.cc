@@ -1,4 +1,4 @@
-// The end screen's pure work per pass: the generator alone, the clock reading, and a whole pass.
+// The end screen's pure work: the generator alone, the clock reading, a whole pass, and a reseed's passes.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -6,7 +6,9 @@
 #include "console/text_screen.h"
 #include "endscreen/clock_reading.h"
 #include "endscreen/end_screen.h"
+#include "endscreen/pass_loop.h"
 #include "endscreen/random_generator.h"
+#include "endscreen/reseed_wait.h"
 
 namespace {
 
@@ -36,14 +38,13 @@ BENCHMARK(BM_GeneratorPass);
 void BM_ClockReading(benchmark::State& state) {
   int hundredths = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(endscreen::ClockReading(12, 0, 0, hundredths));
+    benchmark::DoNotOptimize(endscreen::ClockReading(4320000 + hundredths));  // from 12:00:00.00
     hundredths = (hundredths + 1) % 100;
   }
 }
 BENCHMARK(BM_ClockReading);
 
-// Reseed, draws and the model update; the reading changes every 64 passes, as a clock that ticks
-// more slowly than the passes run would make it.
+// Reseed, draws and the model update; the reading changes every 64 passes, as the loop makes them.
 void BM_Pass(benchmark::State& state) {
   NullOutput output;
   console::TextScreen screen(output);
@@ -58,6 +59,23 @@ void BM_Pass(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Pass);
+
+// What the loop works out between two sleeps: a reseed's 64 passes, the turn that makes none, and the
+// hundredth to wait for; by day, where the reseed changes every 1/32 s.
+void BM_Reseed(benchmark::State& state) {
+  NullOutput output;
+  console::TextScreen screen(output);
+  endscreen::PassLoop loop(screen);
+  int now = 4320000;  // 12:00:00.00
+  for (auto _ : state) {
+    const float reading = endscreen::ClockReading(now);
+    while (loop.Turn(reading)) {
+    }
+    now = endscreen::NextReseedAt(now);
+  }
+  state.SetItemsProcessed(state.iterations() * endscreen::kPassesPerReseed);
+}
+BENCHMARK(BM_Reseed);
 
 }  // namespace
 

@@ -35,10 +35,4 @@ PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, floa
   return pass;
 }
 
-void RunEndScreen(console::TextScreen& screen, Clock& clock) {
-  StartEndScreen(screen);
-  RandomGenerator generator;
-  for (;;) RunPass(screen, generator, SecondsSinceMidnight(clock));
-}
-
 }  // namespace endscreen

@@ -1,8 +1,7 @@
-// The end screen: random characters in random colours over rows 1-23, pass after pass, for ever.
+// The end screen's start and its pass: a random character in a random colour over rows 1-23.
 #pragma once
 
 #include "console/text_screen.h"
-#include "endscreen/clock_reading.h"
 #include "endscreen/random_generator.h"
 
 namespace endscreen {
@@ -21,8 +20,5 @@ void StartEndScreen(console::TextScreen& screen);
 
 // Reseed from the reading, draw colour, character, column and row, and print the character there.
 PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, float reading);
-
-// StartEndScreen, then a pass on every clock reading, without pause and without end.
-[[noreturn]] void RunEndScreen(console::TextScreen& screen, Clock& clock);
 
 }  // namespace endscreen

@@ -1,29 +1,15 @@
 // quafinal: the end screen, random characters in random colours until the machine is switched off.
 #include "console/host/console.h"
-#include "endscreen/end_screen.h"
+#include "endscreen/console_waiter.h"
 #include "endscreen/local_clock.h"
-
-namespace {
-
-// The loop reads the clock once a pass: the moment to deal with a resize or a continue.
-class ServicedClock : public endscreen::Clock {
- public:
-  explicit ServicedClock(console::Console& console) : console_(console) {}
-  endscreen::TimeOfDay Now() override {
-    console_.Service();
-    return clock_.Now();
-  }
-
- private:
-  console::Console& console_;
-  endscreen::LocalClock clock_;
-};
-
-}  // namespace
+#include "endscreen/pass_loop.h"
+#include "endscreen/serviced_clock.h"
 
 int main() {
   return console::RunProgram("QUAFINAL", [](console::Console& console) {
-    ServicedClock clock(console);
-    endscreen::RunEndScreen(console.screen(), clock);
+    endscreen::LocalClock local_clock;
+    endscreen::ServicedClock clock(console, local_clock);
+    endscreen::ConsoleWaiter waiter(console, local_clock);
+    endscreen::RunEndScreen(console.screen(), clock, waiter);
   });
 }

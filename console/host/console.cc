@@ -2,6 +2,7 @@
 #include "console/host/console.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -85,6 +86,15 @@ KeyString Console::PollKey() {
 
 void Console::WaitForKey() {
   keyboard_.WaitForKey();
+  Service();
+}
+
+void Console::Sleep(std::chrono::milliseconds at_most) {
+  // The wake pipe alone: keys that nobody reads would keep standard input readable, and the sleep short.
+  pollfd wake{signal_bridge::WakeFd(), POLLIN, 0};
+  if (signal_bridge::AnyPending() || poll(&wake, 1, static_cast<int>(at_most.count())) > 0) {
+    signal_bridge::DrainWake();
+  }
   Service();
 }
 

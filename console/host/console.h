@@ -2,6 +2,7 @@
 // the take-over's steps in order, and each gives back its own step when the console goes, in reverse.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 
@@ -34,6 +35,9 @@ class Console : public KeySource {
   // resize, a continue after a stop), dealt with here and nowhere else.
   KeyString PollKey() override;
   void WaitForKey() override;
+  // Sleeps for at most `at_most`. A signal that the console deals with (a resize, a continue) ends the
+  // sleep at once and is dealt with; typed keys do not end it.
+  void Sleep(std::chrono::milliseconds at_most);
   void FlushTypeAhead();
   void Service();
   // One keystroke, waited for, for the error report's prompt.

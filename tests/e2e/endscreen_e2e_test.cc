@@ -1,14 +1,19 @@
-// quafinal in a pseudo-terminal: its first cells on a frozen clock, the settled cycle, the blank
-// bottom rows, the break keys and the terminal given back on termination signals.
+// quafinal in a pseudo-terminal: its first cells on a frozen clock, the settled cycle and the wait after
+// it (no processor time, a resize drawn, the terminal given back on termination signals), the blank
+// bottom rows and the break keys.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +41,8 @@ constexpr const char* kFrozenAt = "FAKETIME=2026-12-22 12:00:00";
 constexpr int kCycle = 64;
 // Rows 1-23 take the characters.
 constexpr int kPassRows = 23;
+// How long the processor time of the waiting program is measured.
+constexpr auto kMeasured = 2s;
 
 // Debian's libfaketime; the multiarch directory depends on the machine.
 std::optional<std::string> FindLibfaketime() {
@@ -45,6 +52,22 @@ std::optional<std::string> FindLibfaketime() {
     if (std::filesystem::exists(candidate, error)) return candidate.string();
   }
   return std::nullopt;
+}
+
+// User and system time of a running process so far, from /proc; nullopt once it is gone.
+std::optional<std::chrono::milliseconds> ProcessorTime(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The fields after the command name, which is in parentheses and may hold blanks: state is the
+  // first of them, user and system time in clock ticks the 12th and 13th.
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  std::string field;
+  for (int i = 0; i < 11; ++i) fields >> field;
+  long long user = 0;
+  long long system = 0;
+  if (!(fields >> user >> system)) return std::nullopt;
+  return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 // What one cell shows, in the terms both the model and libvterm can give.
@@ -140,10 +163,21 @@ class FrozenModel {
  public:
   FrozenModel() { endscreen::StartEndScreen(screen_); }
 
-  endscreen::PassResult Pass() { return endscreen::RunPass(screen_, generator_, endscreen::ClockReading(12, 0, 0, 0)); }
+  endscreen::PassResult Pass() {
+    return endscreen::RunPass(screen_, generator_, endscreen::ClockReading(endscreen::HundredthsSinceMidnight(kNoon)));
+  }
   ShownScreen Shows() const { return FromModel(screen_.cells()); }
 
+  // The screen after one whole cycle, where the program stops and waits for the clock.
+  static ShownScreen AfterCycle() {
+    FrozenModel model;
+    for (int pass = 0; pass < kCycle; ++pass) model.Pass();
+    return model.Shows();
+  }
+
  private:
+  static constexpr endscreen::TimeOfDay kNoon{12, 0, 0, 0};
+
   NoOutput output_;
   console::TextScreen screen_{output_};
   endscreen::RandomGenerator generator_;
@@ -175,6 +209,12 @@ class EndScreenE2e : public testing::Test {
     // The absolute form (no '@') stops the clock; the monotonic clock stays real for time-outs.
     return Options(
         {"TZ=UTC", "LD_PRELOAD=" + *library, kFrozenAt, "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+  }
+
+  // The frozen clock's cycle drawn: the program has gone over to waiting.
+  static bool Settled(PtySession& session) {
+    const ShownScreen settled = FrozenModel::AfterCycle();
+    return session.WaitFor([&] { return FromVterm(session.screen()) == settled; }, kTimeout);
   }
 
   // Started: the screen taken over and the first characters out.
@@ -240,29 +280,60 @@ TEST_F(EndScreenE2e, FrozenClockFirstCellsAreTheWorkedExample) {
   }
 }
 
+// The screen after the cycle of 64 passes, where the program goes over to waiting.
 TEST_F(EndScreenE2e, FrozenClockSettlesOnTheCycleOf64Passes) {
   const std::optional<PtyOptions> options = FrozenOptions();
   ASSERT_TRUE(options);
-
-  // After one whole cycle the screen is the model's after one of the next 64 passes.
-  FrozenModel model;
-  for (int pass = 0; pass < kCycle; ++pass) model.Pass();
-  std::vector<ShownScreen> phases;
-  for (int pass = 0; pass < kCycle; ++pass) {
-    model.Pass();
-    phases.push_back(model.Shows());
-  }
-  ASSERT_LE(WrittenCells(phases.back()), kCycle);
-
   PtySession session(*options);
-  const auto settled = [&] {
-    const ShownScreen shown = FromVterm(session.screen());
-    for (const ShownScreen& phase : phases) {
-      if (shown == phase) return true;
+  ASSERT_TRUE(Settled(session)) << Differences(FrozenModel::AfterCycle(), FromVterm(session.screen()));
+  EXPECT_FALSE(session.GetCursor().visible);
+  EXPECT_FALSE(session.ExitStatus());
+}
+
+// Waiting for a clock that does not move: next to no processor time and no output, for two seconds.
+TEST_F(EndScreenE2e, FrozenClockTakesNearlyNoProcessorTime) {
+  const std::optional<PtyOptions> options = FrozenOptions();
+  ASSERT_TRUE(options);
+  PtySession session(*options);
+  ASSERT_TRUE(Settled(session));
+
+  const std::size_t output_before = session.Output().size();
+  const std::optional<std::chrono::milliseconds> used_before = ProcessorTime(session.pid());
+  ASSERT_TRUE(used_before);
+  const auto start = std::chrono::steady_clock::now();
+  session.Pump(kMeasured);
+  const auto wall = std::chrono::steady_clock::now() - start;
+  const std::optional<std::chrono::milliseconds> used_after = ProcessorTime(session.pid());
+  ASSERT_TRUE(used_after);
+
+  ASSERT_FALSE(session.ExitStatus());
+  // A loop that went on passing would take the whole of it; the bound is generous for slow builds.
+  EXPECT_LT(*used_after - *used_before, wall / 10);
+  EXPECT_EQ(session.Output().size(), output_before);
+}
+
+// A resize while the program waits: the settled screen is drawn again, centred on the larger terminal.
+TEST_F(EndScreenE2e, ResizeDuringTheWaitIsDrawn) {
+  const std::optional<PtyOptions> options = FrozenOptions();
+  ASSERT_TRUE(options);
+  PtySession session(*options);
+  ASSERT_TRUE(Settled(session));
+
+  constexpr int kRows = 30;
+  constexpr int kColumns = 100;
+  session.Resize(kRows, kColumns);
+  const ShownScreen expected = FrozenModel::AfterCycle();
+  const auto centred = [&] {
+    ShownScreen shown;
+    for (int row = 1; row <= console::kRows; ++row) {
+      for (int column = 1; column <= console::kColumns; ++column) {
+        shown[console::CellIndex(row, column)] =
+            FromVterm(session.Cell(row + (kRows - console::kRows) / 2, column + (kColumns - console::kColumns) / 2));
+      }
     }
-    return false;
+    return shown;
   };
-  EXPECT_TRUE(session.WaitFor(settled, kTimeout)) << Differences(phases.back(), FromVterm(session.screen()));
+  EXPECT_TRUE(session.WaitFor([&] { return centred() == expected; }, kTimeout)) << Differences(expected, centred());
   EXPECT_FALSE(session.GetCursor().visible);
   EXPECT_FALSE(session.ExitStatus());
 }
@@ -313,7 +384,8 @@ TEST_F(EndScreenE2e, BreakKeysChangeNothing) {
 
 class EndScreenSignalE2e : public EndScreenE2e, public testing::WithParamInterface<int> {};
 
-TEST_P(EndScreenSignalE2e, TerminalGivenBack) {
+// The signal comes while the program waits for a clock that does not move.
+TEST_P(EndScreenSignalE2e, TerminalGivenBackDuringTheWait) {
   const int sig = GetParam();
   // The settings the pseudo-terminal starts with, as a program that changes nothing leaves them.
   PtyOptions plain = Options();
@@ -322,8 +394,10 @@ TEST_P(EndScreenSignalE2e, TerminalGivenBack) {
   ASSERT_TRUE(reference.WaitForExit(kTimeout));
   const std::string before = reference.SttyG();
 
-  PtySession session(Options());
-  ASSERT_TRUE(Running(session));
+  const std::optional<PtyOptions> options = FrozenOptions();
+  ASSERT_TRUE(options);
+  PtySession session(*options);
+  ASSERT_TRUE(Settled(session));
   ASSERT_NE(session.SttyG(), before) << "raw mode was never entered";
 
   session.Signal(sig);

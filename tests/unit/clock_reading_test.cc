@@ -12,6 +12,7 @@ namespace tests {
 namespace {
 
 using endscreen::ClockReading;
+using endscreen::HundredthsSinceMidnight;
 using endscreen::TimeOfDay;
 
 TEST(ClockReadingTest, KnownTimes) {
@@ -30,7 +31,7 @@ TEST(ClockReadingTest, KnownTimes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.time.hours << ":" << c.time.minutes << ":" << c.time.seconds << "."
                                     << c.time.hundredths);
-    EXPECT_EQ(ClockReading(c.time.hours, c.time.minutes, c.time.seconds, c.time.hundredths), c.reading);
+    EXPECT_EQ(ClockReading(HundredthsSinceMidnight(c.time)), c.reading);
   }
 }
 
@@ -38,12 +39,11 @@ TEST(ClockReadingTest, KnownTimes) {
 // |g * 100 - n| is exact in double: g has 24 significant bits, 100 has 7, and g * 100 lies within
 // a factor of two of n, so the subtraction is exact too.
 TEST(ClockReadingTest, EveryHundredthReadsTheNearestFloat) {
-  constexpr int kHundredthsPerDay = 24 * 60 * 60 * 100;
   const auto distance = [](float g, int n) { return std::fabs(static_cast<double>(g) * 100.0 - n); };
   std::optional<int> first_wrong;
   int wrong = 0;
-  for (int n = 1; n < kHundredthsPerDay; ++n) {
-    const float reading = ClockReading(n / 360000, n / 6000 % 60, n / 100 % 60, n % 100);
+  for (int n = 1; n < endscreen::kHundredthsPerDay; ++n) {
+    const float reading = ClockReading(n);
     const double d = distance(reading, n);
     if (!(d < distance(std::nextafter(reading, 0.0f), n) && d < distance(std::nextafter(reading, 1e6f), n))) {
       ++wrong;
@@ -51,20 +51,6 @@ TEST(ClockReadingTest, EveryHundredthReadsTheNearestFloat) {
     }
   }
   EXPECT_EQ(wrong, 0) << "first at " << first_wrong.value_or(0) << " hundredths";
-}
-
-class FixedClock : public endscreen::Clock {
- public:
-  explicit FixedClock(TimeOfDay now) : now_(now) {}
-  TimeOfDay Now() override { return now_; }
-
- private:
-  TimeOfDay now_;
-};
-
-TEST(ClockReadingTest, SecondsSinceMidnightReadsTheInjectedClock) {
-  FixedClock clock({12, 0, 0, 5});
-  EXPECT_EQ(endscreen::SecondsSinceMidnight(clock), 43200.05078125f);
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <span>
+#include <vector>
 
 #include "console/text_screen.h"
 #include "endscreen/clock_reading.h"
 #include "endscreen/end_screen.h"
+#include "tests/unit/worked_example.h"
 
 namespace tests {
 namespace {
@@ -39,21 +40,6 @@ PassResult DrawPass(RandomGenerator& generator) {
   pass.row = generator.NextDraw(kRanges[3]);
   return pass;
 }
-
-struct WorkedPass {
-  float reading;
-  uint32_t fold;
-  uint32_t reseeded;
-  std::array<uint32_t, 4> states;
-  PassResult drawn;
-};
-
-// Three passes from the initial state: 12:00:00.00 twice, then 12:00:00.05.
-constexpr std::array<WorkedPass, 3> kWorkedPasses = {{
-    {43200.0f, 0x58E5, 0x58E500, {0x8CEFC3, 0x839B7A, 0x173455, 0x6595C4}, {9, 147, 8, 10}},
-    {43200.0f, 0x58E5, 0x58E5C4, {0x74FD77, 0x53425E, 0x50CFA9, 0xFF13C8}, {8, 105, 26, 23}},
-    {43200.05078125f, 0x58E4, 0x58E4C8, {0x26106B, 0x6CD982, 0xBD9A3D, 0xCC040C}, {3, 127, 60, 19}},
-}};
 
 // A fresh generator, before any reseed, steps from 327680 (0x050000): its first states, worked out
 // apart from the program with the published multiplier, increment and modulus. A wrong start, step or
@@ -186,6 +172,43 @@ TEST(RandomGeneratorTest, ConstantReadingRepeatsAfterExactly64Passes) {
   }
 }
 
+// Nor does a cycle write any cell twice, for the reseed of any reading of the day and in each of the four
+// phases that the low byte can start a pass in: once a reseed's 64 passes are made, more passes on it
+// would only write cells as they already are.
+TEST(RandomGeneratorTest, NoCycleWritesACellTwice) {
+  std::vector<float> one_reading_per_fold;
+  std::vector<bool> fold_seen(1 << 16, false);
+  for (int n = 0; n < endscreen::kHundredthsPerDay; ++n) {
+    const float reading = endscreen::ClockReading(n);
+    const uint32_t fold = endscreen::ReseedFold(reading);
+    if (!fold_seen[fold]) one_reading_per_fold.push_back(reading);
+    fold_seen[fold] = true;
+  }
+  std::optional<float> first_repeat;
+  int repeats = 0;
+  for (const float reading : one_reading_per_fold) {
+    // The low byte steps on its own; a pass takes four of its steps, so its first four values start
+    // passes in the four phases.
+    RandomGenerator phase(0);
+    for (int start = 0; start < 4; ++start) {
+      RandomGenerator generator(phase.state() & 0xFF);
+      phase.NextFraction();
+      std::vector<bool> written(console::kRows * console::kColumns, false);
+      bool repeated = false;
+      for (int pass = 0; pass < 64; ++pass) {
+        generator.Reseed(reading);
+        const PassResult drawn = DrawPass(generator);
+        const int cell = console::CellIndex(drawn.row, drawn.column);
+        repeated = repeated || written[cell];
+        written[cell] = true;
+      }
+      if (repeated && !first_repeat) first_repeat = reading;
+      repeats += repeated ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(repeats, 0) << "first at reading " << first_repeat.value_or(0);
+}
+
 // Keeps the last grid shown and counts the showings.
 class RecordingOutput : public console::ScreenOutput {
  public:
@@ -260,35 +283,6 @@ TEST_F(EndScreenTest, ManyPassesNeverScrollAndShowEachCell) {
     expected[console::CellIndex(pass.row, pass.column)] = CellOf(pass);
   }
   EXPECT_EQ(output_.showings() - showings_before, kPasses);
-  EXPECT_EQ(output_.shown(), expected);
-}
-
-// Stops the endless loop from a test: throws once its readings run out.
-class ScriptedClock : public endscreen::Clock {
- public:
-  struct OutOfReadings {};
-  explicit ScriptedClock(std::span<const endscreen::TimeOfDay> times) : times_(times) {}
-  endscreen::TimeOfDay Now() override {
-    if (times_.empty()) throw OutOfReadings{};
-    const endscreen::TimeOfDay now = times_.front();
-    times_ = times_.subspan(1);
-    return now;
-  }
-
- private:
-  std::span<const endscreen::TimeOfDay> times_;
-};
-
-TEST_F(EndScreenTest, LoopReadsTheClockEveryPass) {
-  constexpr std::array<endscreen::TimeOfDay, 3> kTimes = {{{12, 0, 0, 0}, {12, 0, 0, 0}, {12, 0, 0, 5}}};
-  ScriptedClock clock(kTimes);
-  screen_.Print("x", false);
-  EXPECT_THROW(endscreen::RunEndScreen(screen_, clock), ScriptedClock::OutOfReadings);
-  console::Grid expected;
-  expected.fill(console::ScreenCell{' ', {0x07}});
-  for (const WorkedPass& pass : kWorkedPasses) {
-    expected[console::CellIndex(pass.drawn.row, pass.drawn.column)] = CellOf(pass.drawn);
-  }
   EXPECT_EQ(output_.shown(), expected);
 }
 

@@ -1,0 +1,54 @@
+// The end screen's loop: passes while they draw something new, a wait while they would only repeat.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "console/text_screen.h"
+#include "endscreen/clock_reading.h"
+#include "endscreen/end_screen.h"
+#include "endscreen/random_generator.h"
+
+namespace endscreen {
+
+// Sleeps until the clock reaches a hundredth since midnight, or until a signal needs dealing with.
+class Waiter {
+ public:
+  Waiter() = default;
+  virtual ~Waiter() = default;
+  Waiter(const Waiter&) = delete;
+  Waiter& operator=(const Waiter&) = delete;
+  Waiter(Waiter&&) = delete;
+  Waiter& operator=(Waiter&&) = delete;
+
+  virtual void WaitUntil(int hundredths) = 0;
+};
+
+// The passes on one reseed come back after this many: the state's low byte, which the reseed keeps,
+// runs through a single cycle of 256 steps, four steps a pass. No cycle writes a cell twice, so the
+// passes after it would write every cell as it already is.
+inline constexpr int kPassesPerReseed = 64;
+
+class PassLoop {
+ public:
+  // Starts the end screen.
+  explicit PassLoop(console::TextScreen& screen);
+
+  // The pass on this reading; or none when the reading reseeds as the last kPassesPerReseed passes
+  // did, since the next pass would draw the first of them again and so would every one after it.
+  std::optional<PassResult> Turn(float reading);
+
+  const RandomGenerator& generator() const { return generator_; }
+
+ private:
+  console::TextScreen& screen_;
+  RandomGenerator generator_;
+  std::optional<uint32_t> fold_;  // the reseed the passes were counted for
+  int passes_ = 0;
+};
+
+// The loop for ever: a turn on every clock reading, and while the turns make no pass, a wait until
+// the hundredth that reseeds differently (NextReseedAt).
+[[noreturn]] void RunEndScreen(console::TextScreen& screen, Clock& clock, Waiter& waiter);
+
+}  // namespace endscreen
