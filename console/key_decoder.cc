@@ -540,7 +540,7 @@ void KeyDecoder::Flush() {
   skipping_ = Skipping::kNone;
 }
 
-bool KeyDecoder::Empty() const { return held_.empty(); }
+bool KeyDecoder::Empty() const { return held_.empty() && skipping_ != Skipping::kString; }
 
 void KeyDecoder::ExpectCursorReport() {
   report_expected_ = true;

@@ -43,7 +43,7 @@ class KeyDecoder {
   void Expire();
   // Discards every held byte (the type-ahead flush); an outstanding cursor report stays outstanding.
   void Flush();
-  // Holds no bytes.
+  // Holds no bytes and waits for the end of no string.
   bool Empty() const;
   // How many bytes are held, for checks that the decoder stays small.
   std::size_t held_bytes() const { return held_.size(); }

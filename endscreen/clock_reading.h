@@ -15,13 +15,7 @@ inline constexpr int kHundredthsPerDay = 24 * 60 * 60 * 100;
 // Where the local time of day comes from; the program's loop takes one, tests bring their own.
 class Clock {
  public:
-  Clock() = default;
   virtual ~Clock() = default;
-  Clock(const Clock&) = delete;
-  Clock& operator=(const Clock&) = delete;
-  Clock(Clock&&) = delete;
-  Clock& operator=(Clock&&) = delete;
-
   virtual TimeOfDay Now() = 0;
   Clock(const Clock&) = delete;
   Clock& operator=(const Clock&) = delete;

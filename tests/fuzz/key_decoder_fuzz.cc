@@ -58,7 +58,7 @@ void CheckKey(const KeyString& key) {
 // What the host does after every read or time-out: take every key that can be decided now.
 void Drain(KeyDecoder& decoder) {
   while (const std::optional<KeyString> key = decoder.Next()) CheckKey(*key);
-  Require(decoder.held_bytes() <= KeyDecoder::kMaxSequenceBytes, "at most one unfinished sequence is held");
+  Require(decoder.held_bytes() <= KeyDecoder::kMaxStringBytes, "at most one unfinished sequence or string is held");
   // Held bytes without a time-out would wait for the next keystroke; a lone Esc would never arrive.
   Require(decoder.PendingTimeout().has_value() == !decoder.Empty(), "held bytes have a time-out, none else");
 }
