@@ -1,9 +1,9 @@
-// The local time of day from the C library, so that a test can shift it (faketime).
+// The end screen's clock on the host's local time of day.
 #pragma once
 
 #include <chrono>
-#include <ctime>
 
+#include "console/host/local_time.h"
 #include "endscreen/clock_reading.h"
 
 namespace endscreen {
@@ -15,11 +15,7 @@ class LocalClock : public Clock {
   std::chrono::nanoseconds SinceMidnight();
 
  private:
-  // The clock now; the broken-down time of its second is in second_.
-  timespec Read();
-
-  std::time_t cached_second_ = -1;
-  TimeOfDay second_{};
+  console::LocalTime time_;
 };
 
 }  // namespace endscreen
