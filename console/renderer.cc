@@ -2,6 +2,8 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "console/colours.h"
 #include "console/terminal_modes.h"
@@ -10,7 +12,12 @@ namespace console {
 
 namespace {
 
-void AppendNumber(int n, std::string& out) { out += std::to_string(n); }
+// Without a string of its own: the end screen appends a few numbers for every cell it draws.
+void AppendNumber(int n, std::string& out) {
+  std::array<char, 12> digits{};
+  char* end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
 
 // One colour of the pen in the terminal's colour system; `layer` 3 is the foreground, 4 the background.
 void AppendColour(const PcColour& colour, ColourDepth depth, int layer, std::string& out) {
@@ -92,8 +99,11 @@ std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
   if (margins_unknown_) DrawMargins(out);
   const int first = std::max(changed.first, CellIndex(FirstGridRow(), 1));
   const int last = std::min(changed.last, CellIndex(LastGridRow(), kColumns));
+  // The end screen shows a few dozen changed cells spread over the grid at once: the cells between
+  // are compared as they are, and the bitset is read only where one is unknown.
+  const bool all_known = known_.all();
   for (int index = first; index <= last; ++index) {
-    if (known_[index] && wanted[index] == shown_[index]) continue;
+    if (wanted[index] == shown_[index] && (all_known || known_[index])) continue;
     const int row = index / kColumns + 1;
     const int column = index % kColumns + 1;
     if (column < FirstGridColumn() || column > LastGridColumn()) continue;

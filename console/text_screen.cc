@@ -1,4 +1,4 @@
-// TextScreen: the cell model and its print, wrap and scroll rules; every change is shown at once.
+// TextScreen: the cell model and its print, wrap and scroll rules; every change is shown at once unless held.
 #include "console/text_screen.h"
 
 #include <algorithm>
@@ -52,7 +52,7 @@ void TextScreen::Clear() {
   cells_.fill(ScreenCell{' ', attribute_});
   changed_ = kWholeGrid;
   cursor_ = {1, 1};
-  Show();
+  ShowUnlessHolding();
 }
 
 void TextScreen::Print(const Text& text, bool line_end) {
@@ -62,7 +62,7 @@ void TextScreen::Print(const Text& text, bool line_end) {
   if (static_cast<int>(text.size()) > room && cursor_.column != 1) LineEnd();
   for (const char c : text) PutChar(static_cast<uint8_t>(c), attribute_);
   if (line_end) LineEnd();
-  Show();
+  ShowUnlessHolding();
 }
 
 void TextScreen::Teletype(std::string_view bytes) {
@@ -80,10 +80,11 @@ void TextScreen::Teletype(std::string_view bytes) {
       PutChar(byte, cell(cursor_.row, cursor_.column).attribute);
     }
   }
-  Show();
+  ShowUnlessHolding();
 }
 
 void TextScreen::Suspend() {
+  Show();
   output_.ShowCursor(cursor_);
   cursor_hidden_ = false;
 }
@@ -96,6 +97,7 @@ void TextScreen::Resume(std::optional<CursorPosition> console_cursor) {
 }
 
 void TextScreen::Release() {
+  Show();
   output_.ShowCursor(cursor_);
   cursor_hidden_ = false;
 }
@@ -145,6 +147,10 @@ void TextScreen::Show() {
   const CellRange changed = changed_;
   changed_ = kNoCells;
   output_.ShowCells(cells_, changed);
+}
+
+void TextScreen::ShowUnlessHolding() {
+  if (!holding_) Show();
 }
 
 }  // namespace console

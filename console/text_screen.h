@@ -47,6 +47,11 @@ class TextScreen {
   // CR goes to column 1, LF one row down.
   void Teletype(std::string_view bytes);
 
+  // From now on changes collect until ShowChanges, which shows them at once: one write for a burst of
+  // small changes. Scrolling, Suspend and Release show what is held first.
+  void HoldChanges() { holding_ = true; }
+  void ShowChanges() { Show(); }
+
   void Suspend();
   // The cursor where the command left it on the console, if it could tell.
   void Resume(std::optional<CursorPosition> console_cursor);
@@ -67,6 +72,7 @@ class TextScreen {
   void TakeCursor(std::optional<CursorPosition> at);
   void HideCursorOnce();
   void Show();
+  void ShowUnlessHolding();
 
   ScreenOutput& output_;
   Grid cells_{};
@@ -75,6 +81,7 @@ class TextScreen {
   int background_ = 0;
   CellAttribute attribute_{0x07};
   bool cursor_hidden_ = false;
+  bool holding_ = false;
   CellRange changed_ = kNoCells;
 };
 

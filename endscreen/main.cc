@@ -10,6 +10,8 @@ int main() {
     endscreen::LocalClock local_clock;
     endscreen::ServicedClock clock(console, local_clock);
     endscreen::ConsoleWaiter waiter(console, local_clock);
+    // By night a wake-up shows three reseeds' passes: one write for them, not three.
+    console.HoldDraws();
     endscreen::RunEndScreen(console.screen(), clock, waiter);
   });
 }

@@ -1,29 +1,40 @@
 // The end screen's loop: passes that would only repeat earlier ones are left out, and slept through instead.
 #include "endscreen/pass_loop.h"
 
-#include "endscreen/reseed_wait.h"
+#include "endscreen/reading_schedule.h"
 
 namespace endscreen {
 
-PassLoop::PassLoop(console::TextScreen& screen) : screen_(screen) { StartEndScreen(screen_); }
+PassLoop::PassLoop(console::TextScreen& screen) : screen_(screen) {
+  StartEndScreen(screen_);
+  // A reseed's passes go out together: most of what a pass cost alone was drawing and writing it.
+  screen_.HoldChanges();
+}
 
 std::optional<PassResult> PassLoop::Turn(float reading) {
   // Any other reseed, a clock set back or forward among them, starts a count of its own.
   const uint32_t fold = ReseedFold(reading);
   if (fold != fold_) {
+    screen_.ShowChanges();
     fold_ = fold;
     passes_ = 0;
   }
-  if (passes_ == kPassesPerReseed) return std::nullopt;
+  if (passes_ == kPassesPerReseed) {
+    screen_.ShowChanges();
+    return std::nullopt;
+  }
   ++passes_;
   return RunPass(screen_, generator_, reading);
 }
 
 void RunEndScreen(console::TextScreen& screen, Clock& clock, Waiter& waiter) {
   PassLoop loop(screen);
+  ReadingSchedule schedule;
   for (;;) {
     const int now = HundredthsSinceMidnight(clock.Now());
-    if (!loop.Turn(ClockReading(now))) waiter.WaitUntil(NextReseedAt(now));
+    const int reading = schedule.ReadingFor(now);
+    if (loop.Turn(ClockReading(reading))) continue;
+    if (const std::optional<int> wake = schedule.Finished(reading, now)) waiter.WaitUntil(*wake);
   }
 }
 

@@ -36,6 +36,8 @@ class PassLoop {
 
   // The pass on this reading; or none when the reading reseeds as the last kPassesPerReseed passes
   // did, since the next pass would draw the first of them again and so would every one after it.
+  // A reseed's passes are shown together, as a loop without pause shows them within a fraction of a
+  // hundredth: at the turn that makes none, or at a turn on another reseed that comes first.
   std::optional<PassResult> Turn(float reading);
 
   const RandomGenerator& generator() const { return generator_; }
@@ -47,8 +49,8 @@ class PassLoop {
   int passes_ = 0;
 };
 
-// The loop for ever: a turn on every clock reading, and while the turns make no pass, a wait until
-// the hundredth that reseeds differently (NextReseedAt).
+// The loop for ever: a turn on every clock reading, or on the reseeds a wait went past (ReadingSchedule),
+// and once a reseed has its passes and the clock is still on it, a wait.
 [[noreturn]] void RunEndScreen(console::TextScreen& screen, Clock& clock, Waiter& waiter);
 
 }  // namespace endscreen

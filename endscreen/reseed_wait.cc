@@ -1,4 +1,4 @@
-// The next reseed, found by trying the hundredths that follow; there are at most seven.
+// A reseed's ends, found by trying the hundredths either side; a reseed spans at most seven.
 #include "endscreen/reseed_wait.h"
 
 #include <cstdint>
@@ -21,6 +21,16 @@ int NextReseedAt(int hundredths) {
     next = (next + 1) % kHundredthsPerDay;
   } while (FoldAt(next) == fold);
   return next;
+}
+
+int ReseedStartAt(int hundredths) {
+  const uint32_t fold = FoldAt(hundredths);
+  int start = hundredths;
+  for (int before = (start + kHundredthsPerDay - 1) % kHundredthsPerDay; FoldAt(before) == fold;
+       before = (before + kHundredthsPerDay - 1) % kHundredthsPerDay) {
+    start = before;
+  }
+  return start;
 }
 
 std::chrono::milliseconds TimeUntil(int until, std::chrono::nanoseconds now) {

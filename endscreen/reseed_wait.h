@@ -12,6 +12,9 @@ namespace endscreen {
 // from 18:12:16 every 1/16 s.
 int NextReseedAt(int hundredths);
 
+// The first hundredth of the reseed that `hundredths` belongs to (of the day before, past midnight).
+int ReseedStartAt(int hundredths);
+
 // 1/16 s, the widest step of the reseed, spans at most seven hundredths.
 inline constexpr std::chrono::milliseconds kLongestWait{70};
 

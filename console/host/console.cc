@@ -90,6 +90,7 @@ void Console::WaitForKey() {
 }
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
+  output_.Flush();
   // The wake pipe alone: keys that nobody reads would keep standard input readable, and the sleep short.
   pollfd wake{signal_bridge::WakeFd(), POLLIN, 0};
   if (signal_bridge::AnyPending() || poll(&wake, 1, static_cast<int>(at_most.count())) > 0) {

@@ -37,7 +37,10 @@ class Console : public KeySource {
   void WaitForKey() override;
   // Sleeps for at most `at_most`. A signal that the console deals with (a resize, a continue) ends the
   // sleep at once and is dealt with; typed keys do not end it.
+  // What is held (HoldDraws) goes out first.
   void Sleep(std::chrono::milliseconds at_most);
+  // Drawn cells wait for the next sleep, or any other output, and go out in one write with it.
+  void HoldDraws() { output_.HoldDraws(); }
   void FlushTypeAhead();
   void Service();
   // One keystroke, waited for, for the error report's prompt.

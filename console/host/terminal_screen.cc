@@ -1,7 +1,17 @@
 // Terminal screen: the renderer's bytes go out before each operation returns.
 #include "console/host/terminal_screen.h"
 
+#include <utility>
+
 namespace console {
+
+namespace {
+
+// More than a burst of a few hundred cells, so that it goes out in one write; few enough that a
+// program that holds its draws and never sleeps still shows them often.
+constexpr std::size_t kMostHeldBytes = 8192;
+
+}  // namespace
 
 TerminalScreen::TerminalScreen(Terminal& terminal, ModeGuard& modes, Renderer renderer)
     : terminal_(terminal), modes_(modes), renderer_(std::move(renderer)) {
@@ -10,6 +20,7 @@ TerminalScreen::TerminalScreen(Terminal& terminal, ModeGuard& modes, Renderer re
 }
 
 void TerminalScreen::Send(std::string bytes) {
+  bytes.insert(0, std::exchange(held_, {}));
   bytes.insert(0, modes_.TakeOwedSetUp());
   if (bytes.empty() || terminal_.Write(bytes)) return;
   // The terminal took nothing for seconds and the bytes were dropped: everything goes again next time.
@@ -20,8 +31,16 @@ void TerminalScreen::Send(std::string bytes) {
 
 void TerminalScreen::ShowCells(const Grid& cells, CellRange changed) {
   last_cells_ = &cells;
-  Send(renderer_.Draw(cells, changed));
+  std::string bytes = renderer_.Draw(cells, changed);
+  if (!holding_) {
+    Send(std::move(bytes));
+    return;
+  }
+  held_ += bytes;
+  if (held_.size() >= kMostHeldBytes) Flush();
 }
+
+void TerminalScreen::Flush() { Send({}); }
 
 void TerminalScreen::ScrollCells(const Grid& cells) {
   last_cells_ = &cells;

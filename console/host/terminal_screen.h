@@ -1,4 +1,5 @@
-// The TextScreen's output on a real terminal: renders each change in one write.
+// The TextScreen's output on a real terminal: renders each change in one write, or holds what is drawn
+// for one write later.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,11 @@ class TerminalScreen : public ScreenOutput {
   void ShowCursor(CursorPosition at) override;
   void HideCursor() override;
 
+  // From now on drawn cells go out together: at Flush, with any other output, or once kMostHeldBytes
+  // wait. A program that draws in bursts and sleeps between them makes one write per burst.
+  void HoldDraws() { holding_ = true; }
+  void Flush();
+
   // A position the terminal reported, as the grid position it stands for.
   CursorPosition GridPosition(const CursorReport& report) const;
   // The terminal's size may have changed, or it was reset: everything is drawn again at that size.
@@ -29,7 +35,7 @@ class TerminalScreen : public ScreenOutput {
   void TakeBack();
 
  private:
-  // Writes `bytes`, after the set-up if one is owed.
+  // Writes `bytes`, after the set-up if one is owed and what is held.
   void Send(std::string bytes);
 
   Terminal& terminal_;
@@ -37,6 +43,8 @@ class TerminalScreen : public ScreenOutput {
   Renderer renderer_;
   const Grid* last_cells_ = nullptr;
   bool cursor_shown_ = true;
+  bool holding_ = false;
+  std::string held_;
 };
 
 }  // namespace console

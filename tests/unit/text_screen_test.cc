@@ -404,6 +404,45 @@ TEST_F(TextScreenTest, SuspendAndReleaseShowTheCursorWhereItIsAndTouchNothing) {
   }
 }
 
+// Held changes reach the output together, and before anything that needs the output to show the grid:
+// a scroll moves what is shown, Suspend and Release hand the terminal over.
+TEST_F(TextScreenTest, HeldChangesAreShownTogetherAndBeforeAScrollOrAHandOver) {
+  struct HoldCase {
+    const char* name;
+    void (*act)(console::TextScreen&);
+    std::vector<Call> calls;  // from the first held change on
+  };
+  const HoldCase cases[] = {
+      {"ShowChanges", [](console::TextScreen& s) { s.ShowChanges(); }, {Call::kShowCells}},
+      {"a scroll",
+       [](console::TextScreen& s) {
+         s.Locate(24, 1);
+         s.Print("z", true);
+       },
+       {Call::kShowCells, Call::kScrollCells}},
+      {"Suspend", [](console::TextScreen& s) { s.Suspend(); }, {Call::kShowCells, Call::kShowCursor}},
+      {"Release", [](console::TextScreen& s) { s.Release(); }, {Call::kShowCells, Call::kShowCursor}},
+  };
+  for (const HoldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingOutput output;
+    console::TextScreen screen(output);
+    screen.Clear();
+    screen.HoldChanges();
+    output.ForgetCalls();
+    for (int column = 1; column <= 64; ++column) {
+      screen.Locate(1 + column % 23, column);
+      screen.SetColour(column % 16, 0);
+      screen.Print(console::CharText(32 + column), true);
+    }
+    EXPECT_TRUE(output.calls().empty()) << "nothing shown while held";
+    c.act(screen);
+    EXPECT_EQ(output.calls(), c.calls);
+    ASSERT_TRUE(output.shown());
+    EXPECT_EQ(GridDifferences(screen.cells(), *output.shown()), "");
+  }
+}
+
 struct ResumeCase {
   std::optional<CursorPosition> reported;
   bool scrolls;
