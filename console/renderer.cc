@@ -269,20 +269,24 @@ void Renderer::Pen(CellAttribute attribute, std::string& out) {
   // The complete attribute where the pen is unknown or blink goes off, and always on the console,
   // where 30-37 do not undo the brightness of 90-97; elsewhere only what changes.
   const bool complete = !pen_ || profile_.linux_console() || (pen_->blink() && !shown.blink());
-  std::string parameters = complete ? "0" : "";
-  const auto add = [&](auto append) {
-    if (!parameters.empty()) parameters += ';';
-    append();
+  out += "\x1b[";
+  const std::size_t parameters = out.size();
+  if (complete) out += '0';
+  const auto separate = [&] {
+    if (out.size() > parameters) out += ';';
   };
   if (complete || pen_->foreground() != shown.foreground()) {
-    add([&] { AppendColour(kPcColours[shown.foreground()], profile_.colours, kForegroundLayer, parameters); });
+    separate();
+    AppendColour(kPcColours[shown.foreground()], profile_.colours, kForegroundLayer, out);
   }
   if (complete || pen_->background() != shown.background()) {
-    add([&] { AppendColour(kPcColours[shown.background()], profile_.colours, kBackgroundLayer, parameters); });
+    separate();
+    AppendColour(kPcColours[shown.background()], profile_.colours, kBackgroundLayer, out);
   }
-  if (shown.blink() && (complete || !pen_->blink())) add([&] { parameters += '5'; });
-  out += "\x1b[";
-  out += parameters;
+  if (shown.blink() && (complete || !pen_->blink())) {
+    separate();
+    out += '5';
+  }
   out += 'm';
   pen_ = shown;
 }

@@ -11,26 +11,24 @@ namespace {
 // Hundredths from `from` forward to `to`, across midnight.
 int Ahead(int from, int to) { return ((to - from) % kHundredthsPerDay + kHundredthsPerDay) % kHundredthsPerDay; }
 
-// Whether `now` is still on the reseed of `reading`, at or after it.
-bool OnReseedOf(int reading, int now) { return Ahead(reading, now) < Ahead(reading, NextReseedAt(reading)); }
-
 }  // namespace
 
+// Asked on every turn: the reseed after the finished one is worked out once, when it finishes.
 int ReadingSchedule::ReadingFor(int now) const {
-  if (!finished_ || OnReseedOf(*finished_, now)) return now;
-  const int next = NextReseedAt(*finished_);
+  if (!finished_ || Ahead(*finished_, now) < Ahead(*finished_, after_finished_)) return now;
   // Set back or jumped: the clock is simply read.
-  if (Ahead(next, now) > kLongestCatchUpHundredths) return now;
-  return next;
+  if (Ahead(after_finished_, now) > kLongestCatchUpHundredths) return now;
+  return after_finished_;
 }
 
 std::optional<int> ReadingSchedule::Finished(int reading, int now) {
   finished_ = reading;
-  if (!OnReseedOf(reading, now)) return std::nullopt;
+  after_finished_ = NextReseedAt(reading);
+  if (Ahead(reading, now) >= Ahead(reading, after_finished_)) return std::nullopt;  // the clock moved on
   // Counted from the reseed's start, so that by day, where reseeds are three hundredths apart or more,
   // the loop wakes for each of them.
   const int start = ReseedStartAt(reading);
-  int wake = NextReseedAt(reading);
+  int wake = after_finished_;
   while (Ahead(start, wake) < kShortestSleepHundredths) wake = NextReseedAt(wake);
   return wake;
 }

@@ -27,6 +27,7 @@ class ReadingSchedule {
 
  private:
   std::optional<int> finished_;  // the hundredth of the last reseed whose passes are all made
+  int after_finished_ = 0;       // where the reseed after it starts
 };
 
 }  // namespace endscreen

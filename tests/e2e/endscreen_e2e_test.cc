@@ -23,6 +23,7 @@
 #include "console/text_screen.h"
 #include "endscreen/clock_reading.h"
 #include "endscreen/end_screen.h"
+#include "endscreen/pass_loop.h"
 #include "endscreen/random_generator.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
@@ -226,28 +227,15 @@ class EndScreenE2e : public testing::Test {
   TempDir dir_{"endscreen_e2e"};
 };
 
+// The cycle's passes go out together, so the screen fills in the order the cells are drawn, not the
+// passes'; but whatever part of it a terminal has shown, each cell shown is the cycle's own.
 TEST_F(EndScreenE2e, FrozenClockFirstCellsAreTheWorkedExample) {
   const std::optional<PtyOptions> options = FrozenOptions();
   ASSERT_TRUE(options);
-  constexpr int kFirstCells = 8;
-
-  // The first passes that write a cell not written before, and the model's screen after each.
-  FrozenModel model;
-  std::vector<ShownScreen> after_new_cell;
-  std::vector<console::CursorPosition> new_cell_at;
-  std::vector<bool> written(console::kRows * console::kColumns, false);
-  while (static_cast<int>(after_new_cell.size()) < kFirstCells) {
-    const endscreen::PassResult pass = model.Pass();
-    const int index = console::CellIndex(pass.row, pass.column);
-    if (written[index]) continue;
-    written[index] = true;
-    after_new_cell.push_back(model.Shows());
-    new_cell_at.push_back({pass.row, pass.column});
-  }
-
   PtySession session(*options);
-  ASSERT_TRUE(session.WaitFor([&] { return WrittenCells(FromVterm(session.screen())) >= kFirstCells; }, kTimeout));
+  ASSERT_TRUE(Settled(session)) << Differences(FrozenModel::AfterCycle(), FromVterm(session.screen()));
   const std::string output = session.Output();
+  const ShownScreen cycle = FrozenModel::AfterCycle();
 
   // Passes 1 and 2 of the worked example; the clock reads 43200.0 for both.
   struct Case {
@@ -260,23 +248,19 @@ TEST_F(EndScreenE2e, FrozenClockFirstCellsAreTheWorkedExample) {
       {10, 8, U'\u00F4', 9},  // code 147
       {23, 26, U'i', 8},      // code 105
   };
-  for (std::size_t k = 0; k < std::size(worked_example); ++k) {
-    const Case& c = worked_example[k];
-    SCOPED_TRACE(testing::Message() << "pass " << k + 1);
-    const std::optional<std::size_t> length = PrefixShowing(output, static_cast<int>(k) + 1);
-    ASSERT_TRUE(length);
-    const ShownScreen shown = ScreenAfter(output, *length);
-    EXPECT_EQ(shown[console::CellIndex(c.row, c.column)], (Shown{c.glyph, c.colour, 0, false}));
+  for (const Case& c : worked_example) {
+    EXPECT_EQ(cycle[console::CellIndex(c.row, c.column)], (Shown{c.glyph, c.colour, 0, false}));
   }
 
-  // Each new cell appears with the whole screen as the passes up to it left it, in order.
-  for (int k = 0; k < kFirstCells; ++k) {
-    SCOPED_TRACE(testing::Message() << "new cell " << k + 1 << " at " << new_cell_at[k].row << ","
-                                    << new_cell_at[k].column);
-    const std::optional<std::size_t> length = PrefixShowing(output, k + 1);
+  for (const int cells : {1, 2, 8, 32, endscreen::kPassesPerReseed}) {
+    SCOPED_TRACE(testing::Message() << cells << " cells shown");
+    const std::optional<std::size_t> length = PrefixShowing(output, cells);
     ASSERT_TRUE(length);
     const ShownScreen shown = ScreenAfter(output, *length);
-    EXPECT_TRUE(shown == after_new_cell[k]) << Differences(after_new_cell[k], shown);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i].glyph == U' ') continue;
+      EXPECT_EQ(shown[i], cycle[i]) << (i / console::kColumns + 1) << "," << (i % console::kColumns + 1);
+    }
   }
 }
 

@@ -152,8 +152,8 @@ class SimulatedDay : public endscreen::Clock, public endscreen::Waiter {
  public:
   struct Ended {};
   struct Wait {
-    int reads_before;   // clock reads since the previous wait
-    int shows_before;   // the output's ShowCells calls since the previous wait
+    int reads_before;  // clock reads since the previous wait
+    int shows_before;  // the output's ShowCells calls since the previous wait
     console::Grid cells;
     int at;  // hundredths since midnight
     int until;
@@ -231,8 +231,8 @@ std::vector<int> ReseedsFromTo(int from, int to) {
 }
 
 // On a running clock: after each wait, the passes of every reseed the clock went through, in order, then
-// the next wait; each reseed's passes are shown together. By day that is the next reseed; by night, where the reseed changes every
-// hundredth, the third hundredth on; and across midnight from the evening's 1/16 s to the night's.
+// the next wait; each reseed's passes are shown together. By day that is the next reseed; by night, where the reseed
+// changes every hundredth, the third hundredth on; and across midnight from the evening's 1/16 s to the night's.
 TEST(RunEndScreenTest, EachWakeUpMakesThePassesOfTheReseedsSinceTheLastOne) {
   struct Case {
     TimeOfDay start;
