@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, then the format and clang-tidy
-# checks. As root it first installs the Debian packages it needs; otherwise it names the missing ones
-# and stops.
+# Builds everything and runs every test: the normal build, the Windows programs cross-built with
+# mingw-w64 and tested under wine, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the fuzz targets for a bounded time, then the format and clang-tidy checks. As root it first installs
+# the Debian packages it needs; otherwise it names the missing ones and stops.
 # Environment: QUA_FUZZ_SECONDS (default 30 per target; 0 skips fuzzing), QUA_SKIP_SANITIZE=1,
-# BUILD_DIR (default build-test), CMAKE_BUILD_PARALLEL_LEVEL (jobs; default all processors).
+# QUA_SKIP_WINDOWS=1, BUILD_DIR (default build-test), CMAKE_BUILD_PARALLEL_LEVEL (jobs; default all
+# processors).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +17,9 @@ packages=(
   groff-base man-db dpkg-dev lintian               # manual pages and the Debian package
   systemd kbd console-data                         # checks of the kiosk guide's unit files and keymap
   clang-format-14 clang-tidy-14                    # the format and static checks
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev  # the Windows build: the cross compiler and its headers,
+  binutils-mingw-w64-x86-64 googletest             #   its linker and GoogleTest's sources
+  wine64 wine                                      # the Windows programs and their tests under wine
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -42,10 +46,63 @@ settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQUA_WERROR=ON)
 # ctest must fail when it finds no test instead of passing on nothing.
 run_ctest() { ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$jobs" "${@:2}"; }
 
+windows=0
+[ "${QUA_SKIP_WINDOWS:-0}" = 1 ] || windows=1
+# The end-to-end tests of the Windows programs are native tests that start them under wine; they are
+# registered only when the Windows build folder is named, and run with the Windows part below.
+windows_build=
+((windows)) && windows_build=$(realpath -m "$build-windows")
+
 echo "== build and test"
-cmake -S . -B "$build" "${settings[@]}" -DQUA_BENCHMARKS=ON -DQUA_SANITIZE=OFF -DQUA_FUZZ=OFF
+cmake -S . -B "$build" "${settings[@]}" -DQUA_BENCHMARKS=ON -DQUA_SANITIZE=OFF -DQUA_FUZZ=OFF \
+  -DQUA_WINDOWS_BUILD_DIR="$windows_build"
 cmake --build "$build" -j "$jobs"
-run_ctest "$build"
+run_ctest "$build" -LE '^wine$'
+
+# What cpack's ZIP must hold, in its one folder named as the ZIP, and its launch file's three CR LF lines.
+check_windows_zip() {
+  local zips=("$1"/quarton-kiosk-*-windows-x86_64.zip)
+  [ ${#zips[@]} = 1 ] && [ -f "${zips[0]}" ] || { echo "Not one Windows ZIP in $1: ${zips[*]}" >&2; return 1; }
+  local zip=${zips[0]} folder listed unpacked
+  folder=$(basename "$zip" .zip)
+  listed=$(cmake -E tar tf "$zip" | sort)
+  local expected
+  expected=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/quafinal.exe" "$folder/quamenu.dat" "$folder/quastart.exe")
+  [ "$listed" = "$expected" ] || { printf 'The ZIP holds\n%s\ninstead of\n%s\n' "$listed" "$expected" >&2; return 1; }
+  unpacked=$(mktemp -d)
+  (cd "$unpacked" && cmake -E tar xf "$zip")
+  local launch_file=$unpacked/$folder/quamenu.dat
+  [ "$(tr -cd '\n' <"$launch_file" | wc -c)" = 3 ] && [ "$(grep -c $'\r$' "$launch_file")" = 3 ] &&
+    [ "$(sed -n 3p "$launch_file")" = $'quafinal.exe\r' ] ||
+    { echo "The ZIP's quamenu.dat is not three CR LF lines ending with quafinal.exe" >&2; return 1; }
+  rm -rf "$unpacked"
+}
+
+# In a subshell of its own, so that wine's settings stay out of the later steps. A scratch wine prefix,
+# quiet (no debug output, no offer to install .NET or the HTML engine) and with a UTF-8 locale, without
+# which wine shows every non-ASCII cell as '?'. One persistent server, started outside ctest's pipes,
+# keeps each program's start short; it is ended and the prefix removed however the subshell ends.
+test_windows() (
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qua-wine.XXXXXX")
+  export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+  trap 'wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+
+  # The build runs the unit tests under wine already, to list their cases.
+  cmake -S . -B "$windows_build" "${settings[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+  cmake --build "$windows_build" -j "$jobs"
+  run_ctest "$windows_build"
+  rm -f "$windows_build"/*.zip
+  (cd "$windows_build" && cpack -G ZIP >/dev/null)
+  check_windows_zip "$windows_build"
+  run_ctest "$build" -L '^wine$'
+)
+
+if ((windows)); then
+  echo "== the Windows programs: mingw-w64 cross build, unit and end-to-end tests under wine"
+  test_windows
+fi
 
 if [ "${QUA_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
