@@ -25,35 +25,23 @@
 #include "endscreen/end_screen.h"
 #include "endscreen/pass_loop.h"
 #include "endscreen/random_generator.h"
+#include "tests/e2e/endscreen_session.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
 namespace tests {
 namespace {
 
+using namespace endscreen_session;  // NOLINT: the shared cells, model and clock
 using std::chrono_literals::operator""s;
 
 // Upper bounds only; every wait returns as soon as its condition holds.
 constexpr auto kTimeout = 10s;
 constexpr std::string_view kTerm = "xterm-256color";
-// The clock the worked example starts from; TZ=UTC makes it the local time of day as well.
-constexpr const char* kFrozenAt = "FAKETIME=2026-12-22 12:00:00";
-// A reading that never changes brings the generator's state back after this many passes.
-constexpr int kCycle = 64;
 // Rows 1-23 take the characters.
 constexpr int kPassRows = 23;
 // How long the processor time of the waiting program is measured.
 constexpr auto kMeasured = 2s;
-
-// Debian's libfaketime; the multiarch directory depends on the machine.
-std::optional<std::string> FindLibfaketime() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
-    const std::filesystem::path candidate = entry.path() / "faketime" / "libfaketime.so.1";
-    if (std::filesystem::exists(candidate, error)) return candidate.string();
-  }
-  return std::nullopt;
-}
 
 // User and system time of a running process so far, from /proc; nullopt once it is gone.
 std::optional<std::chrono::milliseconds> ProcessorTime(pid_t pid) {
@@ -69,63 +57,6 @@ std::optional<std::chrono::milliseconds> ProcessorTime(pid_t pid) {
   long long system = 0;
   if (!(fields >> user >> system)) return std::nullopt;
   return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
-}
-
-// What one cell shows, in the terms both the model and libvterm can give.
-struct Shown {
-  char32_t glyph = U' ';
-  int fg = -1;
-  int bg = -1;
-  bool blink = false;
-  friend bool operator==(const Shown&, const Shown&) = default;
-};
-
-using ShownScreen = std::array<Shown, console::kRows * console::kColumns>;
-
-std::ostream& operator<<(std::ostream& out, const Shown& cell) {
-  return out << "U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " fg " << cell.fg << " bg "
-             << cell.bg << (cell.blink ? " blink" : "");
-}
-
-Shown FromVterm(const CellView& cell) { return {cell.glyph, cell.fg, cell.bg, cell.blink}; }
-
-ShownScreen FromVterm(const VtermScreen& screen) {
-  ShownScreen shown;
-  for (int row = 1; row <= console::kRows; ++row) {
-    for (int column = 1; column <= console::kColumns; ++column) {
-      shown[console::CellIndex(row, column)] = FromVterm(screen.Cell(row, column));
-    }
-  }
-  return shown;
-}
-
-ShownScreen FromModel(const console::Grid& cells) {
-  ShownScreen shown;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const console::CellAttribute attribute = cells[i].attribute;
-    shown[i] = {console::kCp437ToUnicode[cells[i].code], attribute.foreground(), attribute.background(),
-                attribute.blink()};
-  }
-  return shown;
-}
-
-int WrittenCells(const ShownScreen& screen) {
-  int count = 0;
-  for (const Shown& cell : screen) count += cell.glyph != U' ' ? 1 : 0;
-  return count;
-}
-
-// "row,column: expected / shown" for the first few cells that differ.
-std::string Differences(const ShownScreen& expected, const ShownScreen& shown) {
-  testing::Message out;
-  int count = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (expected[i] == shown[i] || ++count > 8) continue;
-    out << (i / console::kColumns + 1) << "," << (i % console::kColumns + 1) << ": " << expected[i] << " / " << shown[i]
-        << "\n";
-  }
-  if (count > 8) out << "... " << (count - 8) << " more\n";
-  return out.GetString();
 }
 
 // What a terminal shows after the first `length` bytes of the program's output.
@@ -152,38 +83,6 @@ std::optional<std::size_t> PrefixShowing(std::string_view output, int cells) {
   return low;
 }
 
-class NoOutput : public console::ScreenOutput {
- public:
-  void ShowCells(const console::Grid&, console::CellRange) override {}
-  void ShowCursor(console::CursorPosition) override {}
-  void HideCursor() override {}
-};
-
-// The end screen's own passes on the frozen reading, without a terminal.
-class FrozenModel {
- public:
-  FrozenModel() { endscreen::StartEndScreen(screen_); }
-
-  endscreen::PassResult Pass() {
-    return endscreen::RunPass(screen_, generator_, endscreen::ClockReading(endscreen::HundredthsSinceMidnight(kNoon)));
-  }
-  ShownScreen Shows() const { return FromModel(screen_.cells()); }
-
-  // The screen after one whole cycle, where the program stops and waits for the clock.
-  static ShownScreen AfterCycle() {
-    FrozenModel model;
-    for (int pass = 0; pass < kCycle; ++pass) model.Pass();
-    return model.Shows();
-  }
-
- private:
-  static constexpr endscreen::TimeOfDay kNoon{12, 0, 0, 0};
-
-  NoOutput output_;
-  console::TextScreen screen_{output_};
-  endscreen::RandomGenerator generator_;
-};
-
 class EndScreenE2e : public testing::Test {
  protected:
   void TearDown() override {
@@ -202,14 +101,9 @@ class EndScreenE2e : public testing::Test {
 
   // The program on a clock stopped at 12:00:00.00; nullopt (and a failure) without libfaketime.
   std::optional<PtyOptions> FrozenOptions() const {
-    const std::optional<std::string> library = FindLibfaketime();
-    if (!library) {
-      ADD_FAILURE() << "libfaketime.so.1 not found under /usr/lib/*/faketime: install the Debian package faketime";
-      return std::nullopt;
-    }
-    // The absolute form (no '@') stops the clock; the monotonic clock stays real for time-outs.
-    return Options(
-        {"TZ=UTC", "LD_PRELOAD=" + *library, kFrozenAt, "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const std::optional<std::vector<std::string>> frozen = FrozenClock();
+    if (!frozen) return std::nullopt;
+    return Options(*frozen);
   }
 
   // The frozen clock's cycle drawn: the program has gone over to waiting.
@@ -312,7 +206,7 @@ TEST_F(EndScreenE2e, ResizeDuringTheWaitIsDrawn) {
     for (int row = 1; row <= console::kRows; ++row) {
       for (int column = 1; column <= console::kColumns; ++column) {
         shown[console::CellIndex(row, column)] =
-            FromVterm(session.Cell(row + (kRows - console::kRows) / 2, column + (kColumns - console::kColumns) / 2));
+            CellShown(session.Cell(row + (kRows - console::kRows) / 2, column + (kColumns - console::kColumns) / 2));
       }
     }
     return shown;
@@ -339,7 +233,7 @@ TEST_F(EndScreenE2e, BottomRowsStayBlankWithTheCursorHidden) {
   for (int row = kPassRows + 1; row <= console::kRows; ++row) {
     for (int column = 1; column <= console::kColumns; ++column) {
       SCOPED_TRACE(testing::Message() << "cell " << row << "," << column);
-      ASSERT_EQ(FromVterm(session.Cell(row, column)), blank);
+      ASSERT_EQ(CellShown(session.Cell(row, column)), blank);
     }
   }
   EXPECT_FALSE(session.GetCursor().visible);

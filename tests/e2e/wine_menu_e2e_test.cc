@@ -1,0 +1,175 @@
+// quastart.exe under wine: the painted menu, its keys, the password exit, the report of a missing
+// launch file and a game run through cmd.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "menu/menu_layout.h"
+#include "tests/e2e/e2e_driver.h"
+#include "tests/e2e/menu_session.h"
+#include "tests/e2e/pty_harness.h"
+#include "tests/e2e/wine_session.h"
+
+namespace tests {
+namespace {
+
+using namespace menu_session;  // NOLINT: the shared fixture and checks
+using namespace wine_session;  // NOLINT: wine's start and its differences
+
+constexpr std::u32string_view kFileNotFound = U"Datei nicht gefunden";
+constexpr std::string_view kDown = "\x1b[B";
+
+class WineMenu : public MenuTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(ProgramBuilt(QUASTART_EXE_PATH)); }
+  void StartUnderWine() { Start(UnderWine(MenuOptions(dir_), QUASTART_EXE_PATH)); }
+
+  // The report the menu shows over entry 1 once Enter finds no launch file; nullopt if none comes.
+  std::optional<std::u32string> MissingFileReport() {
+    session_->Type("\r");
+    std::optional<std::u32string> report;
+    session_->WaitFor([&] { return (report = ReportOn(*session_, 13, kFileNotFound)).has_value(); }, kTimeout);
+    return report;
+  }
+};
+
+TEST_F(WineMenu, PaintsTheWholeScreenTable) {
+  StartUnderWine();
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  EXPECT_EQ(Cells(*session_, 2, 8, 66), kTitle);
+  ExpectMenu(1);
+}
+
+struct CursorKeys {
+  const char* name;
+  const char* up;
+  const char* down;
+};
+
+void PrintTo(const CursorKeys& keys, std::ostream* out) { *out << keys.name; }
+
+class WineMenuCursorKeys : public WineMenu, public testing::WithParamInterface<CursorKeys> {};
+
+TEST_P(WineMenuCursorKeys, MoveTheHighlightAndWrapAtBothEnds) {
+  const CursorKeys& keys = GetParam();
+  struct Step {
+    const char* key;
+    int selection;
+  };
+  const Step steps[] = {
+      {keys.up, 3}, {keys.up, 2}, {keys.up, 1}, {keys.down, 2}, {keys.down, 3}, {keys.down, 1},
+  };
+  StartUnderWine();
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  int step_number = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << ++step_number << ", selection " << step.selection);
+    session_->Type(step.key);
+    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(step.selection); }, kTimeout));
+    ExpectMenu(step.selection);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WineMenuCursorKeys,
+                         testing::Values(CursorKeys{"Normal", "\x1b[A", "\x1b[B"},
+                                         CursorKeys{"Application", "\x1bOA", "\x1bOB"}),
+                         CaseName<CursorKeys>);
+
+// Ctrl+C reaches the program under wine only as a console control event, never as a key; it must
+// change nothing all the same. Ctrl+Z and Ctrl+\ are left out: wine keeps its terminal's signal keys,
+// so they stop or end wine itself before any program sees them.
+TEST_F(WineMenu, BreakAndOtherKeysChangeNothing) {
+  struct Key {
+    const char* name;
+    const char* bytes;
+  };
+  const Key keys[] = {
+      {"Ctrl+C", "\x03"}, {"Esc", "\x1b"}, {"F1", "\x1bOP"},       {"F5", "\x1b[15~"},
+      {"a", "a"},         {"Q", "Q"},      {"\u00E4", "\xC3\xA4"},
+  };
+  StartUnderWine();
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  // Away from entry 1, so that a key that restarted the menu would show.
+  session_->Type(kDown);
+  ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(2); }, kTimeout));
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.name);
+    session_->Type(key.bytes);
+    session_->Pump(kSettle);
+    EXPECT_EQ(session_->ExitStatus(), std::nullopt);
+    ExpectMenu(2);
+  }
+  session_->Type(kDown);
+  EXPECT_TRUE(AwaitMenu(3)) << MenuDifferences(3);
+}
+
+TEST_F(WineMenu, RightPasswordEndsWithStatusZeroOnABlankScreen) {
+  const std::string pristine = PristineSttyG();
+  dir_.Write("quamenu.dat", "spiel.bat\r\ngeheim\r\nquafinal.exe\r\n");
+  StartUnderWine();
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  session_->Type(std::string(kDown) + "\r");
+  ASSERT_TRUE(
+      session_->WaitForText(menu::kMenuLayout.prompt_row, menu::kMenuLayout.PromptColumn(), U"PASSWORD :", kTimeout));
+  session_->Type("geheim\r");
+  ASSERT_TRUE(session_->WaitForExit(kTimeout));
+  EXPECT_EQ(session_->ExitStatus(), 0);
+  EXPECT_EQ(session_->SttyG(), pristine);
+  // The screen is cleared in light grey on black, which wine sends as the default colours.
+  int wrong_cells = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const CellView cell = WithWineDefaults(session_->Cell(row, col));
+      if (cell.glyph != U' ' || cell.bg != 0) ++wrong_cells;
+    }
+  }
+  EXPECT_EQ(wrong_cells, 0) << "cells not blank on black";
+  const CursorView cursor = session_->GetCursor();
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.row, 1);
+  EXPECT_EQ(cursor.col, 1);
+}
+
+// Word for word the Linux program's, call-site numbers included: both come from the same core.
+TEST_F(WineMenu, MissingLaunchFileIsReportedAsOnLinux) {
+  Start(MenuOptions(dir_));
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  const std::optional<std::u32string> linux_report = MissingFileReport();
+  ASSERT_TRUE(linux_report) << session_->RowUtf8(13);
+  ASSERT_TRUE(AnswerPrompt());
+
+  StartUnderWine();
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  const std::optional<std::u32string> report = MissingFileReport();
+  ASSERT_TRUE(report) << session_->RowUtf8(13);
+  EXPECT_EQ(*report, *linux_report);
+  EXPECT_TRUE(session_->WaitFor([&] { return ReportDifferences(1, kFileNotFound, true).empty(); }, kTimeout))
+      << ReportDifferences(1, kFileNotFound, true);
+  ASSERT_TRUE(AnswerPrompt());
+  EXPECT_EQ(session_->ExitStatus(), 0);
+}
+
+// wine takes the command interpreter from its registry and ignores a Unix COMSPEC, so the game runs
+// through wine's own cmd, as it would through cmd.exe, and no recording interpreter can stand in.
+// The game line is split at its first blank: the batch file, then the echo.
+TEST_F(WineMenu, GameRunsThroughCmdAndTheMenuComesBack) {
+  dir_.Write("spiel.bat", "@echo off\r\ncls\r\necho Hier liefe das Spiel.\r\necho gespielt>ran\r\n");
+  dir_.Write("quamenu.dat", "spiel.bat echo zwei>>ran\r\ngeheim\r\nquafinal.exe\r\n");
+  StartUnderWine();
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  session_->Type("\r");
+  EXPECT_TRUE(PollUntil(*session_, [&] { return dir_.Read("ran") == "gespielt\r\nzwei\r\n"; })) << dir_.Read("ran");
+  // The game cleared the screen and wrote over it: only a whole repaint brings the menu back.
+  EXPECT_TRUE(AwaitMenu(1)) << MenuDifferences(1);
+  EXPECT_NE(session_->Output().find("Hier liefe das Spiel."), std::string::npos);
+  EXPECT_EQ(session_->ExitStatus(), std::nullopt);
+  // And it reads keys again.
+  session_->Type(kDown);
+  EXPECT_TRUE(AwaitMenu(2)) << MenuDifferences(2);
+}
+
+}  // namespace
+}  // namespace tests
