@@ -15,7 +15,7 @@ struct ErrnoRule {
 };
 
 // Any errno without a row is "file not found" too; the three rows of it say which ones we expect.
-constexpr std::array<ErrnoRule, 10> kErrnoRules = {{
+constexpr auto kErrnoRules = std::to_array<ErrnoRule>({
     {ENOENT, ErrorNumber::kFileNotFound},
     {EMFILE, ErrorNumber::kFileNotFound},  // too many open files, ours or the system's
     {ENFILE, ErrorNumber::kFileNotFound},
@@ -24,9 +24,14 @@ constexpr std::array<ErrnoRule, 10> kErrnoRules = {{
     {EISDIR, ErrorNumber::kPathFileAccessError},
     {ENOMEM, ErrorNumber::kOutOfMemory},
     {EIO, ErrorNumber::kDeviceIoError},
+// Linux's own medium errors; mingw's errno.h has neither.
+#ifdef ENOMEDIUM
     {ENOMEDIUM, ErrorNumber::kDiskNotReady},  // removable drive without a medium
+#endif
+#ifdef EMEDIUMTYPE
     {EMEDIUMTYPE, ErrorNumber::kMediaError},  // medium of the wrong type
-}};
+#endif
+});
 
 }  // namespace
 
