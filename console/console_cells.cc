@@ -75,7 +75,8 @@ std::vector<CellRun> ConsoleCellRenderer::Draw(const Grid& wanted, CellRange cha
     int last = to;
     while (!differs(last)) --last;
     CellRun run{{window_.top + top_ + row - 1, window_.left + left_ + first - 1}, {}};
-    run.cells.reserve(static_cast<std::size_t>(last - first + 1));
+    const int count = last - first + 1;
+    run.cells.reserve(static_cast<std::size_t>(count));
     for (int column = first; column <= last; ++column) {
       const int index = CellIndex(row, column);
       run.cells.push_back(ConsoleCellOf(wanted[index]));

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "console/host/local_time.h"
 #include "endscreen/clock_reading.h"
+#include "host/local_time.h"
 
 namespace endscreen {
 

@@ -4,15 +4,9 @@
 #include <ctime>
 
 #include "console/host/host_only.h"
+#include "console/local_time_of_day.h"
 
 namespace console {
-
-struct LocalTimeOfDay {
-  int hours = 0;         // 0-23
-  int minutes = 0;       // 0-59
-  int seconds = 0;       // 0-59 (a leap second reads as 59)
-  long nanoseconds = 0;  // 0-999999999
-};
 
 class LocalTime {
  public:

@@ -1,0 +1,15 @@
+// Local time of day: GetLocalTime, milliseconds as nanoseconds.
+#include "console/windows/host/local_time.h"
+
+#include <windows.h>
+
+namespace console {
+
+LocalTimeOfDay LocalTime::Now() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  constexpr long kNanosecondsPerMillisecond = 1'000'000;
+  return {now.wHour, now.wMinute, now.wSecond, now.wMilliseconds * kNanosecondsPerMillisecond};
+}
+
+}  // namespace console
