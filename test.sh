@@ -143,16 +143,40 @@ if [ -n "$unformatted" ]; then
 fi
 
 echo "== clang-tidy-14 over the programs' code (.clang-tidy)"
-# Each file's findings are printed together; the compile commands are the normal build's.
+# Each file's findings are printed together. A file is checked with the compile commands of the normal
+# build, or, if only the Windows build compiles it, with the Windows build's for the mingw-w64 target;
+# clang does not find that compiler's C++ library by itself, so its folders are named.
 tidy_file() {
   local out
-  out=$(clang-tidy-14 -p "$1" --quiet --warnings-as-errors='*' "$2" 2>&1) && return 0
+  out=$(clang-tidy-14 -p "$1" --quiet --warnings-as-errors='*' "${@:2}" 2>&1) && return 0
   printf '%s\n' "$out"
   return 1
 }
 export -f tidy_file
-cxx_files | grep -z -E '^(\./)?(console|menu|endscreen)/.*\.cc$' |
-  xargs -0 -n 1 -P "$jobs" bash -c 'tidy_file "$0" "$1"' "$build" || static_failed=1
+compiled_in() { grep -qF "\"file\": \"$PWD/${2#./}\"" "$1/compile_commands.json"; }
+native_files=() windows_files=()
+while IFS= read -r -d '' file; do
+  if compiled_in "$build" "$file"; then
+    native_files+=("$file")
+  elif ((windows)) && compiled_in "$windows_build" "$file"; then
+    windows_files+=("$file")
+  elif ((windows)); then
+    echo "$file is compiled by neither build" >&2
+    static_failed=1
+  else
+    echo "not checked, compiled only for Windows: $file"
+  fi
+done < <(cxx_files | grep -z -E '^(\./)?(console|menu|endscreen)/.*\.cc$')
+printf '%s\0' "${native_files[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'tidy_file "$@"' _ "$build" || static_failed=1
+if ((${#windows_files[@]})); then
+  mingw_args=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
+  while read -r folder; do
+    mingw_args+=("--extra-arg=-isystem$folder")
+  done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
+    sed -n '/<...> search starts here:/,/End of search list/p' | grep '/c++')
+  printf '%s\0' "${windows_files[@]}" |
+    xargs -0 -n 1 -P "$jobs" bash -c 'tidy_file "$@"' _ "$windows_build" "${mingw_args[@]}" || static_failed=1
+fi
 if [ "$static_failed" != 0 ]; then
   echo "== the format or clang-tidy check failed" >&2
   exit 1

@@ -179,15 +179,20 @@ inline std::string CellText(const CellView& cell, int fg) {
   return text.str();
 }
 
+// How a test reads a cell: as the terminal holds it, or with what a terminal's colours stand for.
+using CellReading = CellView (*)(CellView);
+inline CellView AsHeld(CellView cell) { return cell; }
+
 // Each grid cell that differs and each margin cell that is not black; empty when all match.
 // Never the terminal's default colours: a user's terminal may be black on white.
-inline std::string GridDifferences(const PtySession& session, const ExpectedGrid& expected, bool bold_is_bright) {
+inline std::string GridDifferences(const PtySession& session, const ExpectedGrid& expected, bool bold_is_bright,
+                                   CellReading read = AsHeld) {
   const Frame frame = FrameOf(session);
   std::ostringstream report;
   int count = 0;
   for (int row = 1; row <= session.screen().rows(); ++row) {
     for (int col = 1; col <= session.screen().cols(); ++col) {
-      const CellView cell = session.Cell(row, col);
+      const CellView cell = read(session.Cell(row, col));
       const int fg = PcForeground(cell, bold_is_bright);
       const int grid_row = row - frame.top;
       const int grid_col = col - frame.left;
@@ -296,7 +301,7 @@ class MenuTest : public testing::Test {
   }
 
   std::string MenuDifferences(int selection) const {
-    return menu_session::MenuDifferences(*session_, selection, bold_is_bright_);
+    return GridDifferences(*session_, ExpectedMenu(selection), bold_is_bright_, read_cell_);
   }
 
   void ExpectMenu(int selection) {
@@ -316,7 +321,7 @@ class MenuTest : public testing::Test {
     if (!report) return "no report on row " + std::to_string(report_row) + ": " + session_->RowUtf8(report_row);
     ExpectedGrid expected = WithText(ExpectedMenu(selection), report_row, *report);
     if (prompt) expected = WithText(expected, report_row + 2, kPrompt);
-    return GridDifferences(*session_, expected, bold_is_bright_);
+    return GridDifferences(*session_, expected, bold_is_bright_, read_cell_);
   }
 
   // Presses a key until the prompt takes one, so no test waits out the pause by the clock.
@@ -325,6 +330,7 @@ class MenuTest : public testing::Test {
   TempDir dir_{"quastart_e2e"};
   std::optional<PtySession> session_;
   bool bold_is_bright_ = false;
+  CellReading read_cell_ = AsHeld;
 };
 
 }  // namespace tests::menu_session

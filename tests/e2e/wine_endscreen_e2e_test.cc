@@ -20,6 +20,13 @@ using namespace wine_session;       // NOLINT: wine's start and its differences
 // Allows for wine's default colours for 7 on 0 (see WithWineDefaults).
 Shown ShownUnderWine(const CellView& cell) { return CellShown(WithWineDefaults(cell)); }
 
+// A Windows console cell has no blink: its attribute's bit 7 is a bright background, which the host
+// leaves clear, so a blinking cell shows steady (not a wine difference; Windows' console does the same).
+ShownScreen WithoutBlink(ShownScreen screen) {
+  for (Shown& cell : screen) cell.blink = false;
+  return screen;
+}
+
 // libfaketime reaches through wine to GetLocalTime, so the Windows program reads the frozen clock.
 TEST(WineEndScreen, FrozenClockSettlesOnTheCycleOf64Passes) {
   ASSERT_TRUE(ProgramBuilt(QUAFINAL_EXE_PATH));
@@ -31,7 +38,7 @@ TEST(WineEndScreen, FrozenClockSettlesOnTheCycleOf64Passes) {
   options.cwd = dir.path();
   PtySession session(UnderWine(options, QUAFINAL_EXE_PATH));
 
-  const ShownScreen settled = FrozenModel::AfterCycle();
+  const ShownScreen settled = WithoutBlink(FrozenModel::AfterCycle());
   const auto shown = [&] { return FromVterm(session.screen(), ShownUnderWine); };
   ASSERT_TRUE(session.WaitFor([&] { return shown() == settled; }, e2e::kTimeout)) << Differences(settled, shown());
   EXPECT_FALSE(session.GetCursor().visible);

@@ -24,7 +24,10 @@ constexpr std::string_view kDown = "\x1b[B";
 
 class WineMenu : public MenuTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(ProgramBuilt(QUASTART_EXE_PATH)); }
+  void SetUp() override {
+    ASSERT_TRUE(ProgramBuilt(QUASTART_EXE_PATH));
+    read_cell_ = WithWineDefaults;
+  }
   void StartUnderWine() { Start(UnderWine(MenuOptions(dir_), QUASTART_EXE_PATH)); }
 
   // The report the menu shows over entry 1 once Enter finds no launch file; nullopt if none comes.

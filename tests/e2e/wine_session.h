@@ -42,8 +42,8 @@ inline testing::AssertionResult ProgramBuilt(const std::string& program) {
   return testing::AssertionFailure() << program << " is missing: build the Windows programs first";
 }
 
-// wine sends light grey on black as the terminal's default colours (SGR 39 and 49), so a cell in the
-// default colours counts as 7 on 0.
+// wine sends a light grey foreground and a black background as the terminal's default colours
+// (SGR 39 and 49), so a default foreground counts as 7 and a default background as 0.
 inline CellView WithWineDefaults(CellView cell) {
   if (cell.fg_default) cell.fg = 7;
   if (cell.bg_default) cell.bg = 0;
