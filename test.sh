@@ -101,7 +101,8 @@ test_windows() (
 
 if ((windows)); then
   echo "== the Windows programs: mingw-w64 cross build, unit and end-to-end tests under wine"
-  test_windows
+  # wine takes a terminal on standard input for its console and would draw onto it.
+  test_windows </dev/null
 fi
 
 if [ "${QUA_SKIP_SANITIZE:-0}" != 1 ]; then

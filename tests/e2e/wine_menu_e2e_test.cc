@@ -21,6 +21,8 @@ using namespace wine_session;  // NOLINT: wine's start and its differences
 
 constexpr std::u32string_view kFileNotFound = U"Datei nicht gefunden";
 constexpr std::string_view kDown = "\x1b[B";
+// Two rows below entry 1, where Enter on it puts a report.
+constexpr int kReportRow = 13;
 
 class WineMenu : public MenuTest {
  protected:
@@ -34,7 +36,7 @@ class WineMenu : public MenuTest {
   std::optional<std::u32string> MissingFileReport() {
     session_->Type("\r");
     std::optional<std::u32string> report;
-    session_->WaitFor([&] { return (report = ReportOn(*session_, 13, kFileNotFound)).has_value(); }, kTimeout);
+    session_->WaitFor([&] { return (report = ReportOn(*session_, kReportRow, kFileNotFound)).has_value(); }, kTimeout);
     return report;
   }
 };
@@ -134,6 +136,7 @@ TEST_F(WineMenu, RightPasswordEndsWithStatusZeroOnABlankScreen) {
   EXPECT_TRUE(cursor.visible);
   EXPECT_EQ(cursor.row, 1);
   EXPECT_EQ(cursor.col, 1);
+  EXPECT_EQ(session_->Output().find("geheim"), std::string::npos) << "the typed password was shown";
 }
 
 // Word for word the Linux program's, call-site numbers included: both come from the same core.
@@ -141,13 +144,13 @@ TEST_F(WineMenu, MissingLaunchFileIsReportedAsOnLinux) {
   Start(MenuOptions(dir_));
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
   const std::optional<std::u32string> linux_report = MissingFileReport();
-  ASSERT_TRUE(linux_report) << session_->RowUtf8(13);
+  ASSERT_TRUE(linux_report) << session_->RowUtf8(kReportRow);
   ASSERT_TRUE(AnswerPrompt());
 
   StartUnderWine();
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
   const std::optional<std::u32string> report = MissingFileReport();
-  ASSERT_TRUE(report) << session_->RowUtf8(13);
+  ASSERT_TRUE(report) << session_->RowUtf8(kReportRow);
   EXPECT_EQ(*report, *linux_report);
   EXPECT_TRUE(session_->WaitFor([&] { return ReportDifferences(1, kFileNotFound, true).empty(); }, kTimeout))
       << ReportDifferences(1, kFileNotFound, true);
