@@ -4,9 +4,9 @@ install(TARGETS quastart quafinal RUNTIME DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 
 # Three lines with CR LF, as on Linux. The game line is a stand-in for cmd.exe that the administrator
-# replaces; it is split at its first blank, so "cls& " clears the screen and the rest waits 5 seconds.
+# replaces; it is split at its first blank, so "cls& " clears the screen and the rest waits for a key.
 file(WRITE ${PROJECT_BINARY_DIR}/quamenu.dat
-  "cls& echo Zeile 1 von quamenu.dat: hier den Aufruf des Spiels eintragen.& timeout /t 5\r\n"
+  "cls& echo Zeile 1 von quamenu.dat: hier den Aufruf des Spiels eintragen.& pause\r\n"
   "aendern\r\n"
   "quafinal.exe\r\n")
 install(FILES ${PROJECT_BINARY_DIR}/quamenu.dat DESTINATION .)

@@ -2,6 +2,7 @@
 // launch file and a game run through cmd.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -175,6 +176,39 @@ TEST_F(WineMenu, GameRunsThroughCmdAndTheMenuComesBack) {
   // And it reads keys again.
   session_->Type(kDown);
   EXPECT_TRUE(AwaitMenu(2)) << MenuDifferences(2);
+}
+
+// The ZIP's folder: the sample's stand-in game waits for a key, and its end command starts the end
+// screen found beside the menu.
+TEST_F(WineMenu, SampleLaunchFileRunsItsGameAndTheEndScreen) {
+  ASSERT_TRUE(ProgramBuilt(QUAFINAL_EXE_PATH));
+  ASSERT_TRUE(ProgramBuilt(SAMPLE_LAUNCH_FILE_PATH));
+  std::filesystem::copy_file(QUAFINAL_EXE_PATH, dir_ / "quafinal.exe");
+  std::filesystem::copy_file(SAMPLE_LAUNCH_FILE_PATH, dir_ / "quamenu.dat");
+  StartUnderWine();
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  session_->Type("\r");
+  ASSERT_TRUE(session_->WaitFor([&] { return ScreenShows(*session_, "Zeile 1 von quamenu.dat"); }, kTimeout));
+  // Until the stand-in reads it: a key typed before it waits is the menu's to discard.
+  const auto menu_back = [&] { return MenuDifferences(1).empty(); };
+  const auto deadline = Clock::now() + kTimeout;
+  while (!menu_back() && Clock::now() < deadline) {
+    session_->Type(" ");
+    session_->WaitFor(menu_back, 200ms);
+  }
+  ASSERT_TRUE(menu_back()) << MenuDifferences(1);
+
+  session_->Type(std::string(kDown) + std::string(kDown) + "\r");
+  const auto end_screen_shown = [&] {
+    int written = 0;
+    for (int row = 1; row <= 23; ++row) {
+      for (const char32_t glyph : session_->RowText(row)) written += glyph != U' ' ? 1 : 0;
+    }
+    return !ScreenShows(*session_, "Q U A R T O N") && written >= 100;
+  };
+  EXPECT_TRUE(session_->WaitFor(end_screen_shown, kTimeout));
+  EXPECT_FALSE(session_->GetCursor().visible);
+  EXPECT_EQ(session_->ExitStatus(), std::nullopt);
 }
 
 }  // namespace
