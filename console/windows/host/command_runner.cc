@@ -14,6 +14,10 @@ namespace console {
 
 namespace {
 
+// How long the processes the command left get to be gone before the menu comes back.
+constexpr DWORD kLeftoverPatienceMs = 300;
+constexpr DWORD kLeftoverStepMs = 10;
+
 // The system's block of "NAME=value" entries as one view, its final empty entry left out.
 std::optional<std::u16string> InterpreterFromEnvironment() {
   wchar_t* block = GetEnvironmentStringsW();
@@ -36,18 +40,56 @@ std::u16string Interpreter() {
   return path + u"\\cmd.exe";
 }
 
-// 0 when it ran, else the reason it could not start.
+// The processes the command left running would read the keys typed at the menu, the password among
+// them, and draw over it: they are ended with the job. A process that is to outlive the game starts
+// itself outside the job (CREATE_BREAKAWAY_FROM_JOB), which the job allows.
+HANDLE CommandJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  return job;
+}
+
+void EndLeftovers(HANDLE job) {
+  if (TerminateJobObject(job, 1) == 0) return;
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+  for (DWORD waited = 0; waited < kLeftoverPatienceMs; waited += kLeftoverStepMs) {
+    if (QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr) ==
+            0 ||
+        accounting.ActiveProcesses == 0) {
+      return;
+    }
+    Sleep(kLeftoverStepMs);
+  }
+}
+
+// 0 when it ran, else the reason it could not start. The interpreter runs in a job of its own, so that
+// what it leaves behind can be told from the processes that were on the console before.
 DWORD RunAndWait(std::u16string command) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   auto* line = reinterpret_cast<wchar_t*>(command.data());
-  if (CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) == 0) {
-    return GetLastError();
+  HANDLE job = CommandJob();
+  const DWORD flags = job != nullptr ? CREATE_SUSPENDED : 0;
+  if (CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &process) == 0) {
+    const DWORD failure = GetLastError();
+    if (job != nullptr) CloseHandle(job);
+    return failure;
+  }
+  if (job != nullptr) {
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
   }
   CloseHandle(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hProcess);
+  if (job != nullptr) {
+    EndLeftovers(job);
+    CloseHandle(job);
+  }
   return 0;
 }
 

@@ -72,13 +72,15 @@ std::size_t ConsoleHandles::ReadAvailable(char* buffer, std::size_t size, bool& 
   DWORD wanted = static_cast<DWORD>(size);
   if (input_is_pipe_) {
     // A pipe is asked first, so that a writer that has not written yet does not hold the program.
+    // wine cannot peek into a pipe from outside it (a shell's pipe): that one is read waiting.
     DWORD available = 0;
-    if (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) == 0) {
+    if (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) != 0) {
+      if (available == 0) return 0;
+      wanted = available < wanted ? available : wanted;
+    } else if (GetLastError() == ERROR_BROKEN_PIPE) {
       end_of_input = true;  // the writer has closed its end
       return 0;
     }
-    if (available == 0) return 0;
-    wanted = available < wanted ? available : wanted;
   }
   DWORD got = 0;
   if (ReadFile(input_, buffer, wanted, &got, nullptr) == 0 || got == 0) {

@@ -16,7 +16,8 @@ void Install(void* input, void* screen);
 void SetRestoreModes(unsigned long input_mode, unsigned long screen_mode);
 void SetCursorShape(unsigned long size);
 void Forget();
-// The low-level stack report (code page 437) and whether standard output is the console.
+// The low-level stack report (code page 437), written in the form standard output takes: UTF-16 on the
+// console, UTF-8 into a file or pipe.
 void SetStackReport(std::string_view report);
 // While a command runs, Ctrl+C belongs to it, not to us.
 void SetInterruptsIgnored(bool ignored);

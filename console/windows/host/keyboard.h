@@ -2,8 +2,6 @@
 // standard input), never waiting; a change of the window's size is noted for the console.
 #pragma once
 
-#include <chrono>
-
 #include "console/host/host_only.h"
 #include "console/key_table.h"
 #include "console/run_error.h"
