@@ -17,6 +17,7 @@ enum class ErrorNumber : uint8_t {
   kDeviceIoError = 57,
   kFileNotFound = 53,
   kInputPastEnd = 62,
+  kPermissionDenied = 70,
   kDiskNotReady = 71,
   kMediaError = 72,
   kPathFileAccessError = 75,

@@ -8,9 +8,6 @@ namespace console {
 
 namespace {
 
-// "Zugriff nicht gestattet": the enumeration names only the numbers the POSIX host raises.
-constexpr auto kAccessRefused = static_cast<ErrorNumber>(70);
-
 struct SystemErrorRule {
   uint32_t code;  // the value of the Win32 ERROR_ name in the comment
   ErrorNumber number;
@@ -25,8 +22,8 @@ constexpr std::array kSystemErrorRules = std::to_array<SystemErrorRule>({
     {53, ErrorNumber::kPathNotFound},           // BAD_NETPATH
     {67, ErrorNumber::kPathNotFound},           // BAD_NET_NAME
     {5, ErrorNumber::kPathFileAccessError},     // ACCESS_DENIED, also for a directory
-    {32, kAccessRefused},                       // SHARING_VIOLATION
-    {33, kAccessRefused},                       // LOCK_VIOLATION
+    {32, ErrorNumber::kPermissionDenied},         // SHARING_VIOLATION
+    {33, ErrorNumber::kPermissionDenied},         // LOCK_VIOLATION
     {8, ErrorNumber::kOutOfMemory},             // NOT_ENOUGH_MEMORY
     {14, ErrorNumber::kOutOfMemory},            // OUTOFMEMORY
     {21, ErrorNumber::kDiskNotReady},           // NOT_READY

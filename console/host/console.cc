@@ -17,14 +17,13 @@
 #include "console/font_fallback.h"
 #include "console/host/console_font.h"
 #include "console/host/signal_bridge.h"
+#include "console/host_common/program_host.h"
 #include "console/run_error.h"
 
 namespace console {
 
 namespace {
 
-// Keys pressed together with the failing action must not answer the prompt.
-constexpr std::chrono::milliseconds kPromptPause{200};
 // A terminal that answers the cursor query answers at once; one that does not must not hold us.
 constexpr std::chrono::milliseconds kCursorReportPatience{300};
 
@@ -53,14 +52,6 @@ GlyphTable GlyphsFor(const TerminalProfile& profile, int tty_fd) {
 std::optional<Palette> OwnPalette(const TerminalProfile& profile, int tty_fd) {
   if (profile.palette != PaletteControl::kLinuxConsole) return std::nullopt;
   return ConsolePalette(tty_fd);
-}
-
-void WriteToStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 }  // namespace
@@ -151,71 +142,16 @@ void Console::Release() noexcept {
   raw_.Leave();
 }
 
-namespace {
-
-// The report and the closing steps; the console, if it exists, shows the report over the screen.
-int CloseWithError(std::optional<Console>& console, std::string_view module_name, const FatalError& error) {
-  const Text report = ReportText(error.key(), module_name, error.site());
-  const bool on_screen = console && console->terminal().output_is_terminal();
-  if (on_screen) {
-    console->screen().Teletype(report);
-  } else {
-    WriteToStandardOutput(Cp437ToUtf8(report));
-  }
-  if (on_screen && console->terminal().input_is_terminal() && WantsKeyPrompt(error.key())) {
-    console->screen().Teletype(KeyPromptText());
-    std::this_thread::sleep_for(kPromptPause);
-    console->FlushTypeAhead();
-    console->AwaitKeystroke();
-    console->screen().Teletype("\r\n");
-  }
-  if (console) console->Release();
-  return error.status();
-}
-
-// The console, or the start-up failure when not even its own data fits.
-void StartConsole(std::optional<Console>& console) {
-  try {
-    console.emplace();
-  } catch (const std::bad_alloc&) {
-    RaiseFatal(kStartupOutOfMemoryKey);
-  }
-}
-
-// How a program that ends early ends: with the report for a fatal error, else with its status.
-int End(std::optional<Console>& console, std::string_view module_name, const ProgramEnd& end) noexcept {
-  try {
-    if (const auto* error = dynamic_cast<const FatalError*>(&end)) return CloseWithError(console, module_name, *error);
-    if (console) console->Release();
-    return end.status();
-  } catch (const ProgramEnd& during_close) {
-    // The terminal went away while the report was shown.
-    if (console) console->Release();
-    return during_close.status();
-  } catch (...) {
-    return 255;
-  }
-}
-
-}  // namespace
-
-int RunProgram(std::string_view module_name, const std::function<void(Console&)>& body) {
+void PrepareProgram(std::string_view module_name) {
   OpenClosedStandardDescriptors();
-  std::optional<Console> console;
-  // The low-level stack report is written by a signal handler, so it is made ready now.
   signal_bridge::SetStackReport(STDOUT_FILENO, Cp437ToUtf8(ReportText(kStackOverflowKey, module_name, {})));
-  try {
-    StartConsole(console);
-    body(*console);
-    console->Release();
-    return 0;
-  } catch (const ProgramEnd& end) {
-    return End(console, module_name, end);
-  } catch (const std::bad_alloc&) {
-    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kOutOfMemory), {}));
-  } catch (const std::exception&) {
-    // Whatever else went wrong ends through the same report, as an internal error.
-    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kInternalError), {}));
+}
+
+void WriteToStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 

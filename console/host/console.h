@@ -30,6 +30,8 @@ class Console : public KeySource {
 
   TextScreen& screen() { return screen_; }
   Terminal& terminal() { return terminal_; }
+  bool input_is_console() const { return terminal_.input_is_terminal(); }
+  bool output_is_console() const { return terminal_.output_is_terminal(); }
 
   // Where the program reads and waits: keys, and the signals that want the screen drawn again (a
   // resize, a continue after a stop), dealt with here and nowhere else.

@@ -28,6 +28,8 @@ class Console : public KeySource {
 
   TextScreen& screen() { return screen_; }
   const ConsoleHandles& handles() const { return handles_; }
+  bool input_is_console() const { return handles_.input_is_console(); }
+  bool output_is_console() const { return handles_.output_is_console(); }
 
   // Where the program reads and waits: keys, and a change of the window's size, dealt with here.
   KeyString PollKey() override;
