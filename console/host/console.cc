@@ -2,7 +2,6 @@
 #include "console/host/console.h"
 
 #include <langinfo.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -82,11 +81,8 @@ void Console::WaitForKey() {
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
   output_.Flush();
-  // The wake pipe alone: keys that nobody reads would keep standard input readable, and the sleep short.
-  pollfd wake{signal_bridge::WakeFd(), POLLIN, 0};
-  if (signal_bridge::AnyPending() || poll(&wake, 1, static_cast<int>(at_most.count())) > 0) {
-    signal_bridge::DrainWake();
-  }
+  // Signals alone, no input: keys that nobody reads would keep standard input readable, and the sleep short.
+  terminal_.Wait(at_most, Terminal::Wake::kSignalOnly);
   Service();
 }
 
@@ -102,13 +98,13 @@ void Console::AwaitKeystroke() { AwaitKey(*this); }
 
 void Console::Service() {
   const PendingSignals pending = signal_bridge::TakePending();
-  if (!pending.resized && !pending.continued) return;
   if (pending.continued) {
     // The shell may have reset the terminal while we were stopped; what it holds now is not the user's.
     raw_.Reenter();
     modes_.Owe();
   }
-  output_.Redraw();
+  if (pending.resized || pending.continued) output_.Redraw();
+  output_.CatchUp();
 }
 
 // Everything the hand-over sends goes out while raw mode still holds, so that a Ctrl+S typed as the

@@ -51,7 +51,7 @@ void Keyboard::WaitForKey() {
       timeout = waited >= *pending ? std::chrono::milliseconds(0) : *pending - waited;
     }
   }
-  terminal_.WaitForInput(timeout);
+  terminal_.Wait(timeout);
 }
 
 void Keyboard::FlushTypeAhead() {
@@ -64,7 +64,11 @@ void Keyboard::FlushTypeAhead() {
 std::optional<CursorReport> Keyboard::AskCursorPosition(std::chrono::milliseconds patience) {
   if (!terminal_.input_is_terminal() || !terminal_.has_screen()) return std::nullopt;
   decoder_.ExpectCursorReport();
-  terminal_.Write("\x1b[6n");
+  if (!terminal_.Write("\x1b[6n")) {
+    // A terminal that takes nothing cannot answer either.
+    decoder_.CancelCursorReport();
+    return std::nullopt;
+  }
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     ReadWaiting();
@@ -72,7 +76,7 @@ std::optional<CursorReport> Keyboard::AskCursorPosition(std::chrono::millisecond
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-    terminal_.WaitForInput(left + std::chrono::milliseconds(1), Terminal::Wake::kInputOnly);
+    terminal_.Wait(left + std::chrono::milliseconds(1), Terminal::Wake::kInputOnly);
   }
   decoder_.CancelCursorReport();
   return std::nullopt;

@@ -24,7 +24,9 @@ void ModeGuard::GiveBack() noexcept {
   if (!set_up_sent_) return;
   set_up_sent_ = false;
   try {
-    terminal_.Write(reset_);
+    // Whatever a stalled screen kept goes first, then the reset, waited for once more: the terminal is
+    // handed on, and should not be handed on in our modes.
+    terminal_.Write(reset_, Terminal::AfterStall::kTryAgain);
   } catch (const TerminalGone&) {
     // Nothing to show on any more.
   }

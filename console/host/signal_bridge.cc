@@ -45,13 +45,25 @@ struct Bridge {
 
 Bridge bridge;
 
+// Stopped by tcflow or by a received Ctrl+S: TCOON, and IXON switched on and off again (raw mode has it
+// off), as the console does; all of it safe in a handler.
+void RestartOutput(int fd) {
+  tcflow(fd, TCOON);
+  termios now{};
+  if (tcgetattr(fd, &now) != 0 || (now.c_iflag & IXON) != 0) return;
+  termios flowing = now;
+  flowing.c_iflag |= IXON;
+  tcsetattr(fd, TCSANOW, &flowing);
+  tcsetattr(fd, TCSANOW, &now);
+}
+
 void WriteAll(int fd, const char* bytes, std::size_t size) {
   constexpr int kPatienceMs = 100;  // the screen's descriptor does not block; a stopped one gets this
   int stalls = 0;
   while (size > 0) {
     const ssize_t n = write(fd, bytes, size);
     if (n < 0 && errno == EAGAIN && stalls++ < 10) {
-      tcflow(fd, TCOON);
+      RestartOutput(fd);
       pollfd writable{fd, POLLOUT, 0};
       poll(&writable, 1, kPatienceMs);
       continue;

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "console/host/signal_bridge.h"
@@ -36,7 +37,8 @@ class TtouBlocked {
 
 bool Gone(int err) { return err == EIO || err == EPIPE || err == ENXIO || err == EBADF; }
 
-constexpr std::chrono::milliseconds kWritePatience{250};  // between restarts of stopped output
+// What is typed while output waits is kept up to this much; beyond it the terminal's own queue holds it.
+constexpr std::size_t kMostTyped = 65536;
 
 // The terminal opened anew: a description of our own, non-blocking without touching the one that
 // commands share, so that no write of ours can hang in the kernel.
@@ -86,14 +88,29 @@ void Terminal::EnterRaw() {
   raw.c_cflag = (raw.c_cflag & ~CSIZE) | CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  SetAttributes(raw);
-  // A Ctrl+S typed while the user's settings were in force may have stopped the output.
-  TtouBlocked blocked;
-  tcflow(tty_fd_, TCOON);
+  if (SetAttributes(raw)) raw_ = raw;
+  // A Ctrl+S typed while the user's settings were in force may have stopped the output; what it held
+  // back (the echoes of keys typed meanwhile) comes out now, before anything of ours is drawn.
+  RestartOutput();
 }
 
 void Terminal::Restore() {
+  raw_.reset();
   if (remembered_) SetAttributes(*remembered_);
+}
+
+// Linux lets go of output stopped by tcflow only on TCOON, and of output stopped by a received Ctrl+S
+// only on a Ctrl+Q under IXON or when IXON goes from on to off: in raw mode, where IXON is off already,
+// it is switched on and off again.
+void Terminal::RestartOutput() {
+  if (tty_fd_ < 0) return;
+  TtouBlocked blocked;
+  tcflow(tty_fd_, TCOON);
+  if (!raw_) return;
+  termios flowing = *raw_;
+  flowing.c_iflag |= IXON;
+  SetAttributes(flowing);
+  SetAttributes(*raw_);
 }
 
 // At once, never after the output drained: stopped output would never drain.
@@ -105,14 +122,27 @@ bool Terminal::SetAttributes(const termios& settings) {
   return true;
 }
 
-bool Terminal::Write(std::string_view bytes) {
+bool Terminal::Write(std::string_view bytes, AfterStall after_stall) {
   if (screen_fd_ < 0) return true;
-  auto stalled_since = std::chrono::steady_clock::now();
+  if (stalled_) {
+    if (after_stall == AfterStall::kDrop) return false;
+    stalled_ = false;
+    RestartOutput();
+    if (!WriteWaiting(std::exchange(kept_, {}))) return false;
+  }
+  if (!cancel_owed_) return WriteWaiting(bytes);
+  // CAN ends whatever sequence or string the terminal was left in the middle of.
+  cancel_owed_ = false;
+  return WriteWaiting("\x18" + std::string(bytes));
+}
+
+bool Terminal::WriteWaiting(std::string_view bytes) {
+  auto last_progress = std::chrono::steady_clock::now();
   while (!bytes.empty()) {
     const ssize_t n = write(screen_fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-      stalled_since = std::chrono::steady_clock::now();
+      last_progress = std::chrono::steady_clock::now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -120,18 +150,58 @@ bool Terminal::Write(std::string_view bytes) {
       if (Gone(errno)) throw TerminalGone();
       return false;
     }
-    pollfd writable{screen_fd_, POLLOUT, 0};
-    if (poll(&writable, 1, static_cast<int>(kWritePatience.count())) > 0) continue;
-    if (std::chrono::steady_clock::now() - stalled_since >= kWriteStall) return false;
-    // Stopped by a Ctrl+S, or by a command's tcflow: started again, as nobody else would.
-    TtouBlocked blocked;
-    tcflow(tty_fd_, TCOON);
+    if (std::chrono::steady_clock::now() - last_progress >= kPatience) {
+      // Kept whole, so that the terminal gets the rest of a sequence it has the start of.
+      stalled_ = true;
+      kept_ = bytes;
+      return false;
+    }
+    pollfd fds[2] = {{screen_fd_, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const bool read_typed = input_is_terminal_ && typed_.size() < kMostTyped;
+    if (poll(fds, read_typed ? 2 : 1, static_cast<int>(kRestartEvery.count())) < 0) continue;
+    if (read_typed && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) TakeTyped();
+    if ((fds[0].revents & (POLLOUT | POLLHUP | POLLERR)) == 0) RestartOutput();
   }
   return true;
 }
 
+bool Terminal::TryResume() {
+  if (!stalled_) return true;
+  RestartOutput();
+  pollfd writable{screen_fd_, POLLOUT, 0};
+  if (poll(&writable, 1, 0) <= 0) return false;
+  stalled_ = false;
+  return WriteWaiting(std::exchange(kept_, {}));
+}
+
+void Terminal::ForgetStall() {
+  if (!stalled_) return;
+  stalled_ = false;
+  kept_.clear();
+  cancel_owed_ = true;
+}
+
+void Terminal::TakeTyped() {
+  char buffer[512];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n > 0) {
+    typed_.append(buffer, static_cast<std::size_t>(n));
+    return;
+  }
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) throw TerminalGone();
+}
+
 std::size_t Terminal::ReadAvailable(char* buffer, std::size_t size, bool& end_of_input) {
   end_of_input = false;
+  if (typed_taken_ < typed_.size()) {
+    const std::size_t n = typed_.copy(buffer, size, typed_taken_);
+    typed_taken_ += n;
+    if (typed_taken_ == typed_.size()) {
+      typed_.clear();
+      typed_taken_ = 0;
+    }
+    return n;
+  }
   pollfd readable{STDIN_FILENO, POLLIN, 0};
   if (poll(&readable, 1, 0) <= 0) return 0;
   if ((readable.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
@@ -146,16 +216,26 @@ std::size_t Terminal::ReadAvailable(char* buffer, std::size_t size, bool& end_of
   }
 }
 
-void Terminal::WaitForInput(std::optional<std::chrono::milliseconds> timeout, Wake wake) {
-  const bool signals = wake == Wake::kInputOrSignal && signal_bridge::WakeFd() >= 0;
+void Terminal::Wait(std::optional<std::chrono::milliseconds> timeout, Wake wake) {
+  const bool signals = wake != Wake::kInputOnly && signal_bridge::WakeFd() >= 0;
   if (signals && signal_bridge::AnyPending()) return;
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_bridge::WakeFd(), POLLIN, 0}};
-  const int wait_ms = timeout ? static_cast<int>(timeout->count()) : -1;
-  poll(fds, signals ? 2 : 1, wait_ms);
-  if (signals && (fds[1].revents & POLLIN)) signal_bridge::DrainWake();
+  const bool input = wake != Wake::kSignalOnly;
+  if (input && typed_taken_ < typed_.size()) return;
+  std::array<pollfd, 3> fds{};
+  nfds_t count = 0;
+  if (signals) fds[count++] = {signal_bridge::WakeFd(), POLLIN, 0};
+  if (input) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  if (stalled_) {
+    fds[count++] = {screen_fd_, POLLOUT, 0};
+    if (!timeout || *timeout > kRestartEvery) timeout = kRestartEvery;
+  }
+  poll(fds.data(), count, timeout ? static_cast<int>(timeout->count()) : -1);
+  if (signals && (fds[0].revents & POLLIN)) signal_bridge::DrainWake();
 }
 
 void Terminal::DiscardInput() {
+  typed_.clear();
+  typed_taken_ = 0;
   if (input_is_terminal_) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/host/host_only.h"
 #include "console/run_error.h"
@@ -48,18 +50,31 @@ class Terminal {
   // Raw mode, then the output restarted, should flow control have stopped it.
   void EnterRaw();
   void Restore();
+  // Output stopped by a command's tcflow or by a Ctrl+S is let go again, in raw mode as well.
+  void RestartOutput();
 
-  // Writes the bytes to the screen; throws TerminalGone when the terminal has hung up. Never waits for
-  // ever: output stopped by flow control is restarted, and bytes that a terminal takes from nobody for
-  // kWriteStall are dropped (false then).
-  bool Write(std::string_view bytes);
-  static constexpr std::chrono::milliseconds kWriteStall{2000};
-  // Bytes waiting on standard input, without waiting: 0 when none. end_of_input is set at its end.
+  // Writes the bytes to the screen; throws TerminalGone when the terminal has hung up. Waits while the
+  // terminal takes them, reading what is typed meanwhile; once it has taken nothing for kPatience the
+  // terminal counts as stalled: the rest of the bytes is kept for later and false returned. While it is
+  // stalled nothing is written and nothing waited for (false), unless `after_stall` says to try again.
+  enum class AfterStall { kDrop, kTryAgain };
+  bool Write(std::string_view bytes, AfterStall after_stall = AfterStall::kDrop);
+  static constexpr std::chrono::milliseconds kPatience{500};
+  bool stalled() const { return stalled_; }
+  // Whether a stalled terminal takes output again; if so the kept bytes go out and true is returned.
+  // Never waits for a terminal that takes nothing.
+  bool TryResume();
+  // Something else drew on the terminal since the stall: what was kept no longer belongs there.
+  void ForgetStall();
+
+  // Bytes typed and not yet taken, without waiting: 0 when none. end_of_input is set at its end.
   std::size_t ReadAvailable(char* buffer, std::size_t size, bool& end_of_input);
-  enum class Wake { kInputOrSignal, kInputOnly };
-  // Waits until standard input is readable or the timeout passes, and, unless told otherwise, until a
-  // signal that needs dealing with (a resize, a continue) arrives.
-  void WaitForInput(std::optional<std::chrono::milliseconds> timeout, Wake wake = Wake::kInputOrSignal);
+  enum class Wake { kInputOrSignal, kInputOnly, kSignalOnly };
+  // Waits until the timeout passes or, as `wake` says, standard input is readable or a signal that
+  // needs dealing with (a resize, a continue) arrives. While the terminal is stalled the wait also ends
+  // when it takes output again, and at least every kRestartEvery, to restart stopped output.
+  void Wait(std::optional<std::chrono::milliseconds> timeout, Wake wake = Wake::kInputOrSignal);
+  static constexpr std::chrono::milliseconds kRestartEvery{100};
   // Throws away what was typed and not yet read.
   void DiscardInput();
   // The terminal's size in rows and columns, 25 x 80 when it cannot tell.
@@ -67,6 +82,10 @@ class Terminal {
 
  private:
   bool SetAttributes(const termios& settings);
+  // Writes until done, or until the terminal has taken nothing for kPatience (stalled then).
+  bool WriteWaiting(std::string_view bytes);
+  // What is typed while a write waits, kept for ReadAvailable, so that the input never fills up.
+  void TakeTyped();
 
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;
@@ -74,6 +93,12 @@ class Terminal {
   int screen_fd_ = -1;
   bool own_screen_fd_ = false;
   std::optional<termios> remembered_;
+  std::optional<termios> raw_;  // our settings while they are in force
+  bool stalled_ = false;
+  std::string kept_;            // the rest of the write that stalled
+  bool cancel_owed_ = false;    // a sequence was cut off: the next write cancels it first
+  std::string typed_;           // read while a write waited, from typed_taken_ on
+  std::size_t typed_taken_ = 0;
 };
 
 }  // namespace console

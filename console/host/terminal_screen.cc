@@ -23,10 +23,19 @@ void TerminalScreen::Send(std::string bytes) {
   bytes.insert(0, std::exchange(held_, {}));
   bytes.insert(0, modes_.TakeOwedSetUp());
   if (bytes.empty() || terminal_.Write(bytes)) return;
-  // The terminal took nothing for seconds and the bytes were dropped: everything goes again next time.
+  // Dropped, as all output is while the terminal takes nothing: everything goes again, at once when
+  // it takes output again or with the next output otherwise.
   const auto [rows, columns] = terminal_.Size();
   renderer_.Resize(rows, columns);
   modes_.Owe();
+  repaint_owed_ = terminal_.stalled();
+}
+
+void TerminalScreen::CatchUp() {
+  if (!terminal_.stalled() && !repaint_owed_) return;
+  if (!terminal_.TryResume()) return;
+  repaint_owed_ = false;
+  Redraw();
 }
 
 void TerminalScreen::ShowCells(const Grid& cells, CellRange changed) {
@@ -63,6 +72,9 @@ CursorPosition TerminalScreen::GridPosition(const CursorReport& report) const {
 }
 
 void TerminalScreen::TakeBack() {
+  // What the command drew since a stall stands where our kept bytes would have gone.
+  terminal_.ForgetStall();
+  repaint_owed_ = false;
   // The size is asked again: a resize while the command ran sent us no SIGWINCH.
   const auto [rows, columns] = terminal_.Size();
   renderer_.Invalidate(rows, columns);

@@ -33,6 +33,8 @@ class TerminalScreen : public ScreenOutput {
   void Redraw();
   // A command drew on the terminal and may have changed its size: what it shows is unknown.
   void TakeBack();
+  // Output dropped while the terminal took nothing goes again, all of it, once it takes output again.
+  void CatchUp();
 
  private:
   // Writes `bytes`, after the set-up if one is owed and what is held.
@@ -45,6 +47,7 @@ class TerminalScreen : public ScreenOutput {
   bool cursor_shown_ = true;
   bool holding_ = false;
   std::string held_;
+  bool repaint_owed_ = false;
 };
 
 }  // namespace console
