@@ -88,10 +88,25 @@ void Renderer::Invalidate(int rows, int columns) {
   known_.reset();
   full_redraw_ = false;
   margins_unknown_ = true;
+  settle_owed_ = true;
+}
+
+// A UTF-8 character that another program cut off short (or the echo of one) is ended by the terminal
+// only at the next character that is not ASCII, which it would garble and push on by a cell: a
+// no-break space at the top-left corner takes that, when the cells it can touch are drawn again next.
+void Renderer::Settle(CellRange changed, std::string& out) {
+  settle_owed_ = false;
+  if (changed.first > kWholeGrid.first || changed.last < kWholeGrid.last) return;
+  constexpr uint8_t kNoBreakSpace = 255;
+  out += "\x1b[H";
+  out += glyphs_[kNoBreakSpace];
+  cursor_.reset();
+  pen_.reset();
 }
 
 std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
   std::string out;
+  if (settle_owed_) Settle(changed, out);
   if (full_redraw_) {
     Redraw(wanted, out);
     return out;

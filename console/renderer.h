@@ -23,7 +23,8 @@ class Renderer {
   static constexpr int kMaxRows = 500;
   static constexpr int kMaxColumns = 1000;
   // Forget what the terminal shows, because something else drew on it: from now on every cell the
-  // grid changes is sent, and the margins are blanked again, but what it does not change stays.
+  // grid changes is sent, and the margins are blanked again, but what it does not change stays; a
+  // character the other program cut off is ended where the next Draw of the whole grid covers it.
   // Takes the terminal's size at the same time.
   void Invalidate(int rows, int columns);
   // Bytes that bring the terminal from what it shows to `wanted`; outside `changed` the two agree.
@@ -60,6 +61,7 @@ class Renderer {
   int LastGridColumn() const { return std::min(kColumns, columns_ - left_); }
   void SetSize(int rows, int columns);
   void Redraw(const Grid& wanted, std::string& out);
+  void Settle(CellRange changed, std::string& out);
   void DrawMargins(std::string& out);
   void DrawMarginsOfRow(int row, std::string& out);
   void EraseMarginsOfRow(int row, bool beside_grid, std::string& out);
@@ -80,6 +82,7 @@ class Renderer {
   std::bitset<kCells> known_;  // cells whose shown_ is what the terminal shows
   bool full_redraw_ = true;    // at start and after a resize: every cell and the margins
   bool margins_unknown_ = false;
+  bool settle_owed_ = false;
   std::optional<CellAttribute> pen_;
   std::optional<Position> cursor_;  // unknown after the last column was written (wrap pending)
   std::optional<Run> run_;

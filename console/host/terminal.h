@@ -95,9 +95,9 @@ class Terminal {
   std::optional<termios> remembered_;
   std::optional<termios> raw_;  // our settings while they are in force
   bool stalled_ = false;
-  std::string kept_;            // the rest of the write that stalled
-  bool cancel_owed_ = false;    // a sequence was cut off: the next write cancels it first
-  std::string typed_;           // read while a write waited, from typed_taken_ on
+  std::string kept_;          // the rest of the write that stalled
+  bool cancel_owed_ = false;  // a sequence was cut off: the next write cancels it first
+  std::string typed_;         // read while a write waited, from typed_taken_ on
   std::size_t typed_taken_ = 0;
 };
 
