@@ -238,13 +238,17 @@ class KeyStorm {
     kRandomSequence,
     kBrokenSequence,
     kUtf8,
-    kBadUtf8
+    kBadUtf8,
+    kString,
+    kMouse,
+    kEightBit,
+    kReply
   };
   struct Weight {
     Kind kind;
     int weight;
   };
-  static constexpr std::array<Weight, 10> kWeights = {{
+  static constexpr std::array<Weight, 14> kWeights = {{
       {Kind::kAnyByte, 14},
       {Kind::kPrintable, 18},
       {Kind::kEnter, 5},
@@ -255,6 +259,10 @@ class KeyStorm {
       {Kind::kBrokenSequence, 6},
       {Kind::kUtf8, 8},
       {Kind::kBadUtf8, 5},
+      {Kind::kString, 4},
+      {Kind::kMouse, 5},
+      {Kind::kEightBit, 4},
+      {Kind::kReply, 4},
   }};
 
   // The break, flow-control, editing and line keys, Esc and NUL.
@@ -285,6 +293,40 @@ class KeyStorm {
   static constexpr std::array<std::string_view, 9> kBadUtf8 = {
       "\x80", "\xBF", "\xC3", "\xE2\x94", "\xC0\xA3", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF\xFE",
   };
+
+  // Control strings: OSC, DCS, APC, PM and SOS, in their 7- and 8-bit forms.
+  static constexpr std::array<std::string_view, 7> kStringStarts = {"\x1b]", "\x1bP", "\x1b_", "\x1b^",
+                                                                    "\x1bX", "\x9d",  "\x90"};
+  static constexpr std::array<std::string_view, 4> kStringEnds = {"\x07", "\x1b\\", "\x9c", ""};
+  // Replies a terminal sends to queries: device attributes, mode reports, keyboard flags, a colour.
+  static constexpr std::array<std::string_view, 7> kReplies = {
+      "\x1b[?64;1;2;6;9;15;22c",
+      "\x1b[?6c",
+      "\x1b[?2026;2$y",
+      "\x1b[?1u",
+      "\x1b]4;6;rgb:aaaa/5555/0000\x07",
+      "\x1b]4;6;rgb:aaaa/5555/0000\x1b\\",
+      "\x1b[>41;390;0c",
+  };
+
+  std::string MouseReport() {
+    const int button = static_cast<int>(Below(96));
+    const int column = 1 + static_cast<int>(Below(300));
+    const int row = 1 + static_cast<int>(Below(100));
+    switch (Below(4)) {
+      case 0:  // X10: three bytes offset by 32, whatever they come to
+        return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(32 + column % 224) +
+               static_cast<char>(32 + row);
+      case 1:  // UTF-8 coordinates (1005)
+        return "\x1b[M" + std::string(1, static_cast<char>(32 + button)) + console::EncodeUtf8(32 + column) +
+               console::EncodeUtf8(32 + row);
+      case 2:  // SGR (1006)
+        return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" + std::to_string(row) +
+               (Below(2) == 0 ? "M" : "m");
+      default:  // urxvt (1015)
+        return "\x1b[" + std::to_string(32 + button) + ";" + std::to_string(column) + ";" + std::to_string(row) + "M";
+    }
+  }
 
   char Byte(int first, int last) { return static_cast<char>(std::uniform_int_distribution<int>(first, last)(random_)); }
 
@@ -343,6 +385,20 @@ class KeyStorm {
       }
       case Kind::kBadUtf8:
         return std::string(kBadUtf8[Below(kBadUtf8.size())]);
+      case Kind::kString: {
+        std::string bytes(kStringStarts[Below(kStringStarts.size())]);
+        for (size_t i = Below(40); i > 0; --i) bytes += Byte(0x20, 0x7E);
+        return bytes + std::string(kStringEnds[Below(kStringEnds.size())]);
+      }
+      case Kind::kMouse:
+        return MouseReport();
+      case Kind::kEightBit: {
+        // A lone C1 control, or an 8-bit CSI sequence.
+        if (Below(2) == 0) return std::string(1, Byte(0x80, 0x9F));
+        return "\x9b" + RandomParameters(Below(5)) + Byte(0x40, 0x7E);
+      }
+      case Kind::kReply:
+        return std::string(kReplies[Below(kReplies.size())]);
     }
     return {};
   }
@@ -352,6 +408,8 @@ class KeyStorm {
 
 constexpr size_t kStormKeys = 100000;
 constexpr size_t kMostKeysPerChunk = 32;
+constexpr size_t kKeysBetweenStops = 2000;
+constexpr auto kNotReadFor = 3000ms;
 constexpr int kPromptRow = menu::kMenuLayout.prompt_row;
 constexpr int kFirstDotColumn = menu::kMenuLayout.DotColumn(1);
 constexpr int kLastDotColumn = menu::kMenuLayout.DotColumn(menu::kMenuLayout.most_dots);
@@ -460,7 +518,22 @@ struct StormCase {
   const char* game;  // the launch file's game line
   bool ctrl_s;       // Ctrl+S among the keys
   size_t keys;
+  size_t most_bytes = 0;       // bursts of up to this many bytes; 0: up to kMostKeysPerChunk keys
+  bool stops_reading = false;  // now and then the terminal reads nothing for seconds
 };
+
+// Typed into the terminal for a while without reading what the program writes, as a stuck terminal
+// still passes on keys; the rest of the bytes is dropped once the time is up.
+void TypeWhileNotReading(const PtySession& session, std::string_view bytes, Clock::time_point until) {
+  while (!bytes.empty() && Clock::now() < until) {
+    const ssize_t n = write(session.master_fd(), bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+}
 
 // Instant games, so that the keys reach the menu's own loops; and games that run a moment, so that
 // keys land in every hand-over and take-back, with and without the flow-control key.
@@ -468,6 +541,8 @@ const StormCase kStorms[] = {
     {"instant_games", "true", true, 100000},
     {"running_games", "./game.sh", true, 6000},
     {"running_games_without_ctrl_s", "./game.sh", false, 6000},
+    {"bursts_of_up_to_4096_bytes", "./game.sh", true, 20000, 4096},
+    {"terminal_stops_reading", "./game.sh", true, 8000, 4096, true},
 };
 
 class RobustStorm : public testing::TestWithParam<std::tuple<StormCase, uint64_t>> {};
@@ -480,7 +555,7 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
   SCOPED_TRACE(testing::Message() << "QUA_STORM_SEED=" << seed);
 
   TempDir dir(kDirPrefix);
-  WriteScript(dir, "game.sh", "sleep 0.02");
+  WriteScript(dir, "game.sh", "echo x >> runs; sleep 0.02");
   WriteFile(dir / kLaunchFile, LaunchLines(c.game, kPassword, "true"));
   PtySession session(RecordedMenu(dir));
   ASSERT_TRUE(AwaitMenu(session));
@@ -489,16 +564,29 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
   size_t keys = 0;
   size_t bytes = 0;
   size_t prompts_seen = 0;
+  size_t stops = 0;
   {
     const InputQueue queue(session.slave_name());
+    size_t next_stop = kKeysBetweenStops;
     while (keys < c.keys) {
       std::string chunk;
-      for (size_t n = 1 + storm.Below(kMostKeysPerChunk); n > 0 && keys < c.keys; --n, ++keys) {
+      const size_t most_bytes = c.most_bytes == 0 ? SIZE_MAX : 1 + storm.Below(c.most_bytes);
+      for (size_t n = c.most_bytes == 0 ? 1 + storm.Below(kMostKeysPerChunk) : SIZE_MAX;
+           n > 0 && keys < c.keys && chunk.size() < most_bytes; --n, ++keys) {
         std::string key = storm.NextKey();
         if (!c.ctrl_s) std::erase(key, '\x13');
         chunk += key;
       }
       bytes += chunk.size();
+      if (c.stops_reading && keys >= next_stop) {
+        // Keys and arrows go on while nothing is read, until the output has filled the terminal.
+        next_stop += kKeysBetweenStops;
+        ++stops;
+        const auto until = Clock::now() + kNotReadFor;
+        TypeWhileNotReading(session, chunk, until);
+        while (Clock::now() < until) TypeWhileNotReading(session, "\x1b[B\x1b[A", until);
+        continue;
+      }
       session.Type(chunk);
       // Typed at the pace the menu reads, so that it sees the keys instead of flushing a backlog;
       // while a command runs they wait, and are flushed after it as any typed then.
@@ -516,9 +604,10 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
   const DotAudit audit = AuditPromptDots(session.Output());
   // Each command ends with a cursor query, and so does the start.
   const size_t commands = Occurrences(session.Output(), "\x1b[6n") - 1;
-  std::cout << "[ storm    ] " << keys << " keys in " << bytes << " bytes; " << commands
-            << " commands run; the prompt seen live " << prompts_seen << " times; " << audit.prompt_dots
-            << " prompt dots checked in the replay" << std::endl;
+  std::cout << "[ storm    ] " << keys << " keys in " << bytes << " bytes; " << commands << " commands run ("
+            << ReadFile(dir / "runs").size() / 2 << " games); the prompt seen live " << prompts_seen << " times; "
+            << audit.prompt_dots << " prompt dots checked in the replay; " << stops << " times not read for "
+            << kNotReadFor.count() << " ms" << std::endl;
   RecordProperty("storm_keys", std::to_string(keys));
   RecordProperty("storm_commands", std::to_string(commands));
   RecordProperty("storm_prompt_dots", std::to_string(audit.prompt_dots));
