@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "console/glyph_table.h"
+#include "menu/menu_actions.h"
 #include "menu/menu_layout.h"
 #include "tests/e2e/menu_session.h"
 #include "tests/e2e/pty_harness.h"
@@ -460,22 +461,46 @@ struct StormCase {
   const char* game;  // the launch file's game line
   bool ctrl_s;       // Ctrl+S among the keys
   size_t keys;
+  // Each wrong password costs the menu a second, so a long storm is typed in slices, each into a menu
+  // of its own and run side by side: slice k types keys k * keys / slices onwards of the same storm.
+  size_t slices = 1;
 };
 
 // Instant games, so that the keys reach the menu's own loops; and games that run a moment, so that
 // keys land in every hand-over and take-back, with and without the flow-control key.
 const StormCase kStorms[] = {
-    {"instant_games", "true", true, 100000},
+    {"instant_games", "true", true, 100000, 20},
     {"running_games", "./game.sh", true, 6000},
     {"running_games_without_ctrl_s", "./game.sh", false, 6000},
 };
 
-class RobustStorm : public testing::TestWithParam<std::tuple<StormCase, uint64_t>> {};
+struct StormSlice {
+  const StormCase* storm;
+  size_t slice;
+};
+
+void PrintTo(const StormSlice& slice, std::ostream* os) { *os << slice.storm->name << " slice " << slice.slice + 1; }
+
+std::vector<StormSlice> StormSlices() {
+  std::vector<StormSlice> slices;
+  for (const StormCase& storm : kStorms) {
+    for (size_t slice = 0; slice < storm.slices; ++slice) slices.push_back({&storm, slice});
+  }
+  return slices;
+}
+
+// Long enough for the menu to be back after a wrong password: the keys typed meanwhile wait for it.
+constexpr auto kPastWrongPassword = menu::kWrongPasswordDelay + 500ms;
+
+class RobustStorm : public testing::TestWithParam<std::tuple<StormSlice, uint64_t>> {};
 
 TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
-  const auto& [c, seed] = GetParam();
-  std::cout << "[ storm    ] " << c.name << " seed " << seed << " (replay with QUA_STORM_SEED=" << seed << ")"
-            << std::endl;
+  const auto& [slice, seed] = GetParam();
+  const StormCase& c = *slice.storm;
+  const size_t first_key = slice.slice * c.keys / c.slices;
+  const size_t end_key = (slice.slice + 1) * c.keys / c.slices;
+  std::cout << "[ storm    ] " << c.name << " seed " << seed << " keys " << first_key << " to " << end_key
+            << " (replay with QUA_STORM_SEED=" << seed << ")" << std::endl;
   RecordProperty("storm_seed", std::to_string(seed));
   SCOPED_TRACE(testing::Message() << "QUA_STORM_SEED=" << seed);
 
@@ -491,18 +516,21 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
   size_t prompts_seen = 0;
   {
     const InputQueue queue(session.slave_name());
-    while (keys < c.keys) {
+    while (keys < end_key) {
+      const bool typed = keys >= first_key;
       std::string chunk;
-      for (size_t n = 1 + storm.Below(kMostKeysPerChunk); n > 0 && keys < c.keys; --n, ++keys) {
+      for (size_t n = 1 + storm.Below(kMostKeysPerChunk); n > 0 && keys < end_key; --n, ++keys) {
         std::string key = storm.NextKey();
         if (!c.ctrl_s) std::erase(key, '\x13');
         chunk += key;
       }
+      if (!typed) continue;
       bytes += chunk.size();
       session.Type(chunk);
       // Typed at the pace the menu reads, so that it sees the keys instead of flushing a backlog;
-      // while a command runs they wait, and are flushed after it as any typed then.
-      const auto patience = Clock::now() + 100ms;
+      // while a command runs they wait, and are flushed after it as any typed then. A prompt on the
+      // screen may be a wrong password's pause.
+      const auto patience = Clock::now() + (PromptShown(session.screen()) ? kPastWrongPassword : 100ms);
       do {
         session.Pump(1ms);
       } while (queue.Waiting() > 0 && Clock::now() < patience);
@@ -516,23 +544,24 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
   const DotAudit audit = AuditPromptDots(session.Output());
   // Each command ends with a cursor query, and so does the start.
   const size_t commands = Occurrences(session.Output(), "\x1b[6n") - 1;
-  std::cout << "[ storm    ] " << keys << " keys in " << bytes << " bytes; " << commands
+  std::cout << "[ storm    ] " << keys - first_key << " keys in " << bytes << " bytes; " << commands
             << " commands run; the prompt seen live " << prompts_seen << " times; " << audit.prompt_dots
             << " prompt dots checked in the replay" << std::endl;
-  RecordProperty("storm_keys", std::to_string(keys));
+  RecordProperty("storm_keys", std::to_string(keys - first_key));
   RecordProperty("storm_commands", std::to_string(commands));
   RecordProperty("storm_prompt_dots", std::to_string(audit.prompt_dots));
   EXPECT_FALSE(audit.fault) << *audit.fault;
   EXPECT_GT(commands, 0u) << "the storm never ran a command";
 
   // Whatever the storm left half done is finished: a prompt takes Enter, a chosen entry runs.
-  PumpUntilQuiet(session, 700ms);
+  PumpUntilQuiet(session, kPastWrongPassword);
   ASSERT_FALSE(session.ExitStatus());
   const std::optional<ProcessStat> stat = ReadProcessStat(session.pid());
   ASSERT_TRUE(stat);
   EXPECT_NE(stat->state, 'T') << "the menu is stopped";
   if (PromptShown(session.screen())) {
     session.Type("\r");
+    ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()); }, kTimeout));
     PumpUntilQuiet(session, 300ms);
   }
   if (!HighlightOn(session, 1)) {
@@ -558,10 +587,14 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Storms, RobustStorm,
-                         testing::Combine(testing::ValuesIn(kStorms), testing::ValuesIn(StormSeeds({20261225, 7}))),
-                         [](const testing::TestParamInfo<std::tuple<StormCase, uint64_t>>& case_info) {
-                           return std::string(std::get<0>(case_info.param).name) + "_seed_" +
-                                  std::to_string(std::get<1>(case_info.param));
+                         testing::Combine(testing::ValuesIn(StormSlices()),
+                                          testing::ValuesIn(StormSeeds({20261225, 7}))),
+                         [](const testing::TestParamInfo<std::tuple<StormSlice, uint64_t>>& case_info) {
+                           const StormSlice& slice = std::get<0>(case_info.param);
+                           std::string name =
+                               std::string(slice.storm->name) + "_seed_" + std::to_string(std::get<1>(case_info.param));
+                           if (slice.storm->slices > 1) name += "_slice_" + std::to_string(slice.slice + 1);
+                           return name;
                          });
 
 // Flow control with the user's settings in force, in the moments the menu hands the terminal over.
