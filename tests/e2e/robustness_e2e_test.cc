@@ -1275,28 +1275,71 @@ TEST_P(RobustStoppedGame, IsContinuedAndTheMenuComesBack) {
 INSTANTIATE_TEST_SUITE_P(Games, RobustStoppedGame, testing::ValuesIn(kStoppedGames),
                          [](const testing::TestParamInfo<StoppedGameCase>& case_info) { return case_info.param.name; });
 
-// A process the game left in a session of its own, reading the terminal, would read the password; one
-// that let go of the terminal is none of the menu's business.
-TEST(RobustLeftover, OneHoldingTheTerminalIsEndedOneThatLetGoStays) {
+// Whatever the game leaves is ended when it returns, before the menu is back: a process that still
+// reads the terminal, or one that opens it again by its name later, would read the password.
+struct LeftoverCase {
+  const char* name;
+  const char* leaves;  // a line of the game that leaves the process, which writes its pid to left.pid
+};
+
+const LeftoverCase kLeftovers[] = {
+    {"holding_the_terminal", "setsid sh -c 'echo $$ > left.pid; exec cat > heard' <&0 &"},
+    {"let_go_of_the_terminal", "setsid sh -c 'echo $$ > left.pid; exec sleep 30' </dev/null >/dev/null 2>&1 &"},
+    {"opening_the_terminal_again_by_name_after_a_second",
+     "setsid sh -c 'echo $$ > left.pid; exec 0<&- 1>&- 2>&-; sleep 1; exec cat \"$0\" > heard' \"$(tty)\" &"},
+    {"background_job_holding_nothing", "sleep 30 </dev/null >/dev/null 2>&1 & echo $! > left.pid"},
+    {"ignoring_the_hang_up",
+     "setsid sh -c 'trap \"\" HUP; echo $$ > left.pid; exec sleep 30' </dev/null >/dev/null 2>&1 &"},
+};
+
+class RobustLeftover : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(RobustLeftover, IsEndedWhenTheGameReturnsAndHearsNoPassword) {
   TempDir dir(kDirPrefix);
-  WriteGame(dir,
-            "printf SPIEL\n"
-            "setsid sh -c 'echo $$ > reader.pid; exec cat > leaked' <&0 &\n"
-            "setsid sh -c 'echo $$ > calm.pid; exec sleep 30' </dev/null >/dev/null 2>&1 &\n"
-            "while [ ! -s reader.pid ] || [ ! -s calm.pid ]; do sleep 0.01; done");
+  WriteGame(dir, std::string("printf SPIEL\n") + GetParam().leaves + "\nwhile [ ! -s left.pid ]; do sleep 0.01; done");
   PtySession session(RecordedMenu(dir));
   ASSERT_TRUE(AwaitMenu(session));
   session.Type("\r");
   ASSERT_TRUE(AwaitRepaintAfter(session, 1));
-  const pid_t reader = std::stoi(ReadFile(dir / "reader.pid"));
-  const pid_t calm = std::stoi(ReadFile(dir / "calm.pid"));
-  EXPECT_TRUE(GoneWithin(reader, 2000ms)) << "the leftover still reads the terminal";
-  EXPECT_FALSE(ProcessGone(calm)) << "a leftover that let go of the terminal was ended";
-  kill(calm, SIGKILL);
+  const pid_t left = std::stoi(ReadFile(dir / "left.pid"));
+  EXPECT_TRUE(ProcessGone(left)) << "the leftover outlived the game";
+  if (!ProcessGone(left)) kill(left, SIGKILL);
   LeaveWithPassword(session, kPassword);
-  EXPECT_EQ(ReadFile(dir / "leaked"), "");
+  EXPECT_EQ(PieceOfSecretIn(ReadFile(dir / "heard"), kPassword), std::nullopt);
   ExpectTerminalGivenBack(session, SttyBefore(dir));
 }
+
+INSTANTIATE_TEST_SUITE_P(Games, RobustLeftover, testing::ValuesIn(kLeftovers),
+                         [](const testing::TestParamInfo<LeftoverCase>& case_info) { return case_info.param.name; });
+
+// A signal that ends the menu while the game runs ends what the game left, too.
+class RobustLeftoverAtTheEnd : public testing::TestWithParam<int> {};
+
+TEST_P(RobustLeftoverAtTheEnd, IsEndedWithTheMenu) {
+  TempDir dir(kDirPrefix);
+  WriteGame(dir,
+            "printf SPIEL\n"
+            "setsid sh -c 'echo $$ > left.pid; exec sleep 30' </dev/null >/dev/null 2>&1 &\n"
+            "while [ ! -s left.pid ]; do sleep 0.01; done; echo $$ > game.pid; exec sleep 30");
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(AwaitMenu(session));
+  session.Type("\r");
+  const pid_t game = WaitForGamePid(session, dir);
+  ASSERT_GT(game, 0);
+  const pid_t left = std::stoi(ReadFile(dir / "left.pid"));
+  ASSERT_TRUE(session.Signal(GetParam())) << session.last_error();
+  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  EXPECT_EQ(session.ExitStatus(), 128 + GetParam());
+  EXPECT_TRUE(ProcessGone(game)) << "the game outlived the menu";
+  EXPECT_TRUE(ProcessGone(left)) << "the leftover outlived the menu";
+  if (!ProcessGone(left)) kill(left, SIGKILL);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RobustLeftoverAtTheEnd, testing::Values(SIGTERM, SIGHUP, SIGUSR1),
+                         [](const testing::TestParamInfo<int>& case_info) {
+                           return std::string(sigabbrev_np(case_info.param));
+                         });
 
 struct ClosedCase {
   const char* name;
