@@ -13,7 +13,10 @@ if(QUA_HARDENING)
   include(CheckPIESupported)
   check_pie_supported()
   add_compile_options(-fstack-protector-strong)
-  if(NOT WIN32)
+  if(WIN32)
+    # mingw-w64's checks live in libssp, which the driver links only when told at the link.
+    add_link_options(-fstack-protector-strong)
+  else()
     # Windows probes its stack pages itself; relocations read-only and bound at start are ELF's.
     add_compile_options(-fstack-clash-protection)
     add_link_options(-Wl,-z,relro -Wl,-z,now)

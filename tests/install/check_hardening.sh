@@ -47,7 +47,7 @@ check_exe() {
     [ -f "$exe" ] || { fail "no $exe"; continue; }
     headers=$(x86_64-w64-mingw32-objdump -p "$exe")
     for wanted in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
-      grep -qE "^[[:space:]]+IMAGE_DLL_CHARACTERISTICS_$wanted\$" <<<"$headers" || fail "$(basename "$exe") lacks $wanted"
+      grep -qE "^[[:space:]]+$wanted\$" <<<"$headers" || fail "$(basename "$exe") lacks $wanted"
     done
   done
 }
