@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev       # unit tests and benchmarks
   libvterm-dev faketime                            # end-to-end tests: the terminal emulator, a frozen clock
   clang-14 libfuzzer-14-dev                        # fuzz targets
-  groff-base man-db dpkg-dev lintian               # manual pages and the Debian package
+  groff-base man-db dpkg-dev lintian devscripts    # manual pages, the Debian package, hardening-check
   systemd kbd console-data                         # checks of the kiosk guide's unit files and keymap
   clang-format-14 clang-tidy-14                    # the format and static checks
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev  # the Windows build: the cross compiler and its headers,

@@ -19,7 +19,7 @@ foreach(source IN ITEMS man/quastart.1 man/quafinal.1 packaging/changelog.Debian
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${QUA_COMPRESSED})
 install(FILES ${PROJECT_BINARY_DIR}/compressed/quastart.1.gz ${PROJECT_BINARY_DIR}/compressed/quafinal.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 
 # The machine-readable copyright file is made from LICENSE, so that the two cannot drift apart:
 # its notice line gives the Copyright field, the rest is the licence text, indented one blank and

@@ -1,4 +1,6 @@
 // quastart: the kiosk menu; paints, selects, acts, and leaves only on the exit password.
+#include <chrono>
+
 #include "host/command_runner.h"
 #include "host/console.h"
 #include "host/read_only_file.h"
@@ -26,6 +28,13 @@ class ConsoleHost : public menu::MenuHost {
   console::KeyString PollKey() override { return console_.PollKey(); }
   void WaitForKey() override { console_.WaitForKey(); }
   void FlushTypeAhead() override { console_.FlushTypeAhead(); }
+  void Pause(std::chrono::milliseconds at_least) override {
+    // The console's sleep ends early for a resize, which it redraws; the rest is slept again.
+    const auto until = std::chrono::steady_clock::now() + at_least;
+    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+      console_.Sleep(std::chrono::ceil<std::chrono::milliseconds>(until - now));
+    }
+  }
   void RunCommandFor(const console::Text& command_line, console::CallerLocation where) override {
     console::RunCommand(console_, command_line, where);
   }

@@ -1,4 +1,5 @@
-// Acting on a choice in a fixed order: read the file, run, flush, prompt, compare, end command.
+// Acting on a choice in a fixed order: read the file, run, flush, prompt, compare (a wrong password
+// pauses), end command.
 #include "menu/menu_actions.h"
 
 #include "console/key_table.h"
@@ -52,6 +53,8 @@ ActOutcome Act(int chosen_item, console::TextScreen& screen, MenuHost& host, Men
     screen.Clear();
     return ActOutcome::kLeave;
   }
+  // Only a wrong password gets here.
+  if (chosen_item == kPasswordItem) host.Pause(kWrongPasswordDelay);
   if (chosen_item == kEndItem) {
     screen.SetColour(7, 0);
     screen.Clear();

@@ -1,12 +1,18 @@
 // The menu's actions after Enter: run the game, take the password, or run the end command.
 #pragma once
 
+#include <chrono>
+
 #include "console/text.h"
 #include "console/text_screen.h"
 #include "menu/launch_file.h"
 #include "menu/menu_host.h"
 
 namespace menu {
+
+// What a wrong password costs before the menu comes back, so that guessing is slow; the right one
+// leaves at once.
+inline constexpr std::chrono::milliseconds kWrongPasswordDelay{1000};
 
 enum class ActOutcome { kRepaint, kLeave };
 

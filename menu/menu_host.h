@@ -1,6 +1,8 @@
 // What the menu's actions need from the world: keys, the launch file and the command interpreter.
 #pragma once
 
+#include <chrono>
+
 #include "console/caller_location.h"
 #include "console/key_source.h"
 #include "console/text.h"
@@ -21,6 +23,8 @@ class MenuHost : public console::KeySource {
     RunCommandFor(command_line, where);
   }
   virtual void FlushTypeAhead() = 0;
+  // Waits at least `at_least`, the screen kept up; keys typed meanwhile stay in the type-ahead.
+  virtual void Pause(std::chrono::milliseconds at_least) = 0;
 
  private:
   virtual LaunchEntries ReadLaunchFileFor(console::CallerLocation where) = 0;

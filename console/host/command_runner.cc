@@ -1,12 +1,11 @@
 // The child runs in its own foreground process group with default signals; the menu waits, continues
-// whatever of it stops, and afterwards ends what it left holding the terminal.
+// whatever of it stops, and afterwards ends every process it left.
 #include "console/host/command_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +37,8 @@ constexpr std::chrono::milliseconds kStopCheck{200};
 // short enough that the menu is back before a user wonders.
 constexpr std::chrono::milliseconds kLeftoverGrace{300};
 constexpr std::chrono::milliseconds kLeftoverStep{10};
+// A bound on the killing, so that a fork bomb cannot keep the menu at it.
+constexpr int kKillRounds = 100;
 
 std::string Interpreter() {
   for (char** entry = environ; *entry; ++entry) {
@@ -158,7 +159,8 @@ void ContinueStopped(pid_t group) {
 // Waits for the command; whatever of it stops is continued, so the kiosk never freezes.
 void WaitFor(pid_t child, bool own_group) {
   const pid_t group = own_group ? child : 0;
-  for (;;) {
+  // A signal that ends the menu ends the wait: what runs is ended before the menu goes.
+  while (!signal_bridge::EndPending()) {
     int status = 0;
     const pid_t done = waitpid(child, &status, WUNTRACED | WNOHANG);
     if (done < 0 && errno == EINTR) continue;
@@ -178,19 +180,19 @@ void ReapEnded() {
   }
 }
 
-// The processes the command left that still have the terminal open would read the keys typed at the
-// menu, the password among them: hung up, and killed if they hold on. Those that let go stay.
-void EndLeftovers(int tty_fd) {
-  struct stat terminal {};
-  if (tty_fd < 0 || fstat(tty_fd, &terminal) != 0) return;
-  const auto holding = [&] {
-    std::vector<pid_t> pids;
-    for (const ProcessState& process : DescendantsOf(getpid())) {
-      if (process.state != 'Z' && HoldsTerminal(process.pid, terminal.st_rdev)) pids.push_back(process.pid);
-    }
-    return pids;
-  };
-  std::vector<pid_t> leftovers = holding();
+std::vector<pid_t> LivingDescendants() {
+  std::vector<pid_t> pids;
+  for (const ProcessState& process : DescendantsOf(getpid())) {
+    if (process.state != 'Z') pids.push_back(process.pid);
+  }
+  return pids;
+}
+
+// Nothing the command started outlives it: a process that let go of the terminal can open it again
+// by its name and read the keys typed at the menu, the password among them. Hung up first, so that it
+// can save and close; killed if it holds on, and again until none is left, since one may fork first.
+void EndLeftovers() {
+  std::vector<pid_t> leftovers = LivingDescendants();
   if (leftovers.empty()) return;
   for (const pid_t pid : leftovers) {
     kill(pid, SIGHUP);
@@ -200,12 +202,13 @@ void EndLeftovers(int tty_fd) {
   while (!leftovers.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kLeftoverStep);
     ReapEnded();
-    leftovers = holding();
+    leftovers = LivingDescendants();
   }
-  for (const pid_t pid : leftovers) kill(pid, SIGKILL);
-  for (int step = 0; step < 10 && !holding().empty(); ++step) {
+  for (int round = 0; !leftovers.empty() && round < kKillRounds; ++round) {
+    for (const pid_t pid : leftovers) kill(pid, SIGKILL);
     std::this_thread::sleep_for(kLeftoverStep);
     ReapEnded();
+    leftovers = LivingDescendants();
   }
 }
 
@@ -242,12 +245,14 @@ void RunCommand(Console& console, const Text& command_line, CallerLocation where
   // user's settings, where Ctrl+C or Ctrl+\ typed as the command starts or ends would end the menu.
   signal_bridge::SetInterruptsIgnored(true);
   console.HandOver();
+  signal_bridge::SetEndDeferred(true);
   const Started started = StartCommand(interpreter.c_str(), arguments.data(), own_group);
   if (started.failure == 0) WaitFor(started.child, own_group);
   signal_bridge::SetWatchedChild(0);
   const int failure = started.failure;
-  EndLeftovers(console.terminal().tty_fd());
+  EndLeftovers();
   ReapEnded();
+  signal_bridge::SetEndDeferred(false);
   if (own_group) TakeForeground(tty_fd);
   console.TakeBack();
   signal_bridge::SetInterruptsIgnored(false);

@@ -2,7 +2,6 @@
 #include "console/host/process_tree.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -59,24 +58,6 @@ std::vector<ProcessState> DescendantsOf(pid_t root) {
     for (const pid_t child : ChildrenOf(pid)) pending.push_back(child);
   }
   return found;
-}
-
-bool HoldsTerminal(pid_t pid, dev_t terminal) {
-  const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* directory = opendir(descriptors.c_str());
-  if (directory == nullptr) return false;
-  bool holds = false;
-  while (const dirent* entry = readdir(directory)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    struct stat target {};
-    const std::string path = descriptors + "/" + entry->d_name;
-    if (stat(path.c_str(), &target) == 0 && S_ISCHR(target.st_mode) && target.st_rdev == terminal) {
-      holds = true;
-      break;
-    }
-  }
-  closedir(directory);
-  return holds;
 }
 
 }  // namespace console

@@ -1,5 +1,4 @@
-// The processes a command leaves behind, as /proc shows them: who descends from us, who is stopped,
-// who still holds the terminal.
+// The processes a command leaves behind, as /proc shows them: who descends from us, and who is stopped.
 #pragma once
 
 #include <sys/types.h>
@@ -19,7 +18,5 @@ struct ProcessState {
 // Every process below `root` (children, their children, ...), read from /proc/PID/task/TID/children;
 // with the menu as subreaper that includes what a command left and moved to a session of its own.
 std::vector<ProcessState> DescendantsOf(pid_t root);
-// Whether the process has a descriptor open on the terminal device `terminal` (st_rdev).
-bool HoldsTerminal(pid_t pid, dev_t terminal);
 
 }  // namespace console

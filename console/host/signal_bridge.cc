@@ -37,6 +37,9 @@ struct Bridge {
   std::atomic<pid_t> watched_child{0};
   std::atomic<bool> resized{false};
   std::atomic<bool> continued{false};
+  std::atomic<bool> end_deferred{false};
+  std::atomic<int> deferred_signal{0};
+  std::atomic<bool> deferred_by_default{false};  // ends by the signal's default action, not by _exit
   int wake_read = -1;
   int wake_write = -1;
   uintptr_t stack_top = 0;
@@ -92,10 +95,29 @@ void Wake() {
   [[maybe_unused]] const ssize_t ignored = write(bridge.wake_write, &byte, 1);
 }
 
+// The end by a signal: the terminal given back, then the status 128 + sig, or the signal's own default
+// action (with a core dump where it has one).
+[[noreturn]] void EndBy(int sig, bool by_default) {
+  RestoreTerminal();
+  if (by_default) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  _exit(128 + sig);
+}
+
+// True when the end waits for the command's processes to be ended.
+bool Deferred(int sig, bool by_default) {
+  if (!bridge.end_deferred.load()) return false;
+  bridge.deferred_by_default.store(by_default);
+  bridge.deferred_signal.store(sig);
+  Wake();
+  return true;
+}
+
 void OnTermination(int sig) {
   if ((sig == SIGINT || sig == SIGQUIT) && bridge.interrupts_ignored.load()) return;
-  RestoreTerminal();
-  _exit(128 + sig);
+  if (!Deferred(sig, false)) EndBy(sig, false);
 }
 
 bool IsStackOverflow(const siginfo_t* info) {
@@ -108,9 +130,7 @@ bool IsStackOverflow(const siginfo_t* info) {
 // Ends the process by the signal itself, with its default action (and core dump where it has one),
 // once the terminal is given back.
 void OnFatal(int sig) {
-  RestoreTerminal();
-  signal(sig, SIG_DFL);
-  raise(sig);
+  if (!Deferred(sig, true)) EndBy(sig, true);
 }
 
 void OnCrash(int sig, siginfo_t* info, void*) {
@@ -248,6 +268,15 @@ void SetStackReport(int fd, std::string_view bytes) {
 void SetInterruptsIgnored(bool ignored) { bridge.interrupts_ignored.store(ignored); }
 
 void SetWatchedChild(pid_t child) { bridge.watched_child.store(child); }
+
+void SetEndDeferred(bool deferred) {
+  bridge.end_deferred.store(deferred);
+  if (deferred) return;
+  // A signal that came meanwhile ends the menu now.
+  if (const int sig = bridge.deferred_signal.exchange(0); sig != 0) EndBy(sig, bridge.deferred_by_default.load());
+}
+
+bool EndPending() { return bridge.deferred_signal.load() != 0; }
 
 PendingSignals TakePending() {
   PendingSignals pending;

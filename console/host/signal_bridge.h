@@ -32,6 +32,10 @@ void SetInterruptsIgnored(bool ignored);
 // The command being waited for (0: none): its end is left to the waiter; every other child that ends,
 // an orphan that came to us among them, is reaped as it ends.
 void SetWatchedChild(pid_t child);
+// While a command's processes may live: a signal that ends the menu only marks the end (EndPending)
+// until it is no longer deferred, when the menu ends by it, after they were ended.
+void SetEndDeferred(bool deferred);
+bool EndPending();
 PendingSignals TakePending();
 bool AnyPending();
 // Readable whenever a signal is pending or a child changed state: lets poll() wake up for it.

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menu/menu_actions.h"
 #include "menu/menu_layout.h"
 #include "tests/e2e/e2e_driver.h"
 #include "tests/e2e/menu_session.h"
@@ -501,6 +502,43 @@ TEST_F(MenuActions, WrongPasswordKeptSoTheGameReturnsToTheMenu) {
   ASSERT_TRUE(OpenPasswordPrompt());
   session.Type("\r");
   ExpectLeftToTheSystem();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What guessing costs. Every bound is a lower one, which a slow machine can only make hold more easily.
+
+TEST_F(MenuActions, WrongPasswordBringsTheMenuBackNoSoonerThanTheDelayAndKeepsTheKeysTypedWithIt) {
+  WriteLaunchFile("mark", "geheim");
+  PtySession& session = Start();
+  ASSERT_TRUE(OpenPasswordPrompt());
+  const auto typed = Clock::now();
+  session.Type("x\r" + std::string(kDown) + std::string(kDown));
+  ASSERT_TRUE(session.WaitFor([&] { return menu_session::MenuShown(session, 3); }, kTimeout)) << ScreenDump();
+  EXPECT_GE(Clock::now() - typed, menu::kWrongPasswordDelay);
+  EXPECT_EQ(session.ExitStatus(), std::nullopt);
+  // The keys were the menu's, not the prompt's: Enter now runs the end command.
+  session.Type("\r");
+  EXPECT_TRUE(WaitForFile("log", "mark(end)\n"));
+}
+
+// Guesses typed blind, one key every 5 ms as a keyboard injector does: each prompt opens no sooner than
+// the delay after the one before, however many keys wait.
+TEST_F(MenuActions, GuessesTypedAheadCostTheDelayEach) {
+  WriteLaunchFile("mark", "geheim");
+  PtySession& session = Start();
+  const std::string guess = std::string(kDown) + "\r" + "raten12\r";
+  const auto prompts = [&] { return Occurrences(session.Output(), "PASSWORD :"); };
+  const auto start = Clock::now();
+  while (prompts() < 3) {
+    ASSERT_LT(Clock::now() - start, kTimeout) << ScreenDump();
+    for (const char key : guess) {
+      session.Type(std::string_view(&key, 1));
+      session.Pump(5ms);
+    }
+  }
+  const auto elapsed = Clock::now() - start;
+  EXPECT_LE(prompts() - 1, static_cast<size_t>(elapsed / menu::kWrongPasswordDelay)) << "prompts opened too fast";
+  EXPECT_EQ(session.ExitStatus(), std::nullopt);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "console/glyph_table.h"
+#include "menu/menu_actions.h"
 #include "menu/menu_layout.h"
 #include "tests/e2e/menu_session.h"
 #include "tests/e2e/pty_harness.h"
@@ -518,6 +519,9 @@ struct StormCase {
   const char* game;  // the launch file's game line
   bool ctrl_s;       // Ctrl+S among the keys
   size_t keys;
+  // Each wrong password costs the menu a second, so a long storm is typed in slices, each into a menu
+  // of its own and run side by side: slice k types keys k * keys / slices onwards of the same storm.
+  size_t slices = 1;
   size_t most_bytes = 0;       // bursts of up to this many bytes; 0: up to kMostKeysPerChunk keys
   bool stops_reading = false;  // now and then the terminal reads nothing for seconds
 };
@@ -538,19 +542,40 @@ void TypeWhileNotReading(const PtySession& session, std::string_view bytes, Cloc
 // Instant games, so that the keys reach the menu's own loops; and games that run a moment, so that
 // keys land in every hand-over and take-back, with and without the flow-control key.
 const StormCase kStorms[] = {
-    {"instant_games", "true", true, 100000},
+    {"instant_games", "true", true, 100000, 20},
     {"running_games", "./game.sh", true, 6000},
     {"running_games_without_ctrl_s", "./game.sh", false, 6000},
-    {"bursts_of_up_to_4096_bytes", "./game.sh", true, 20000, 4096},
-    {"terminal_stops_reading", "./game.sh", true, 8000, 4096, true},
+    {"bursts_of_up_to_4096_bytes", "./game.sh", true, 20000, 1, 4096},
+    {"terminal_stops_reading", "./game.sh", true, 8000, 1, 4096, true},
 };
 
-class RobustStorm : public testing::TestWithParam<std::tuple<StormCase, uint64_t>> {};
+struct StormSlice {
+  const StormCase* storm;
+  size_t slice;
+};
+
+void PrintTo(const StormSlice& slice, std::ostream* os) { *os << slice.storm->name << " slice " << slice.slice + 1; }
+
+std::vector<StormSlice> StormSlices() {
+  std::vector<StormSlice> slices;
+  for (const StormCase& storm : kStorms) {
+    for (size_t slice = 0; slice < storm.slices; ++slice) slices.push_back({&storm, slice});
+  }
+  return slices;
+}
+
+// Long enough for the menu to be back after a wrong password: the keys typed meanwhile wait for it.
+constexpr auto kPastWrongPassword = menu::kWrongPasswordDelay + 500ms;
+
+class RobustStorm : public testing::TestWithParam<std::tuple<StormSlice, uint64_t>> {};
 
 TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
-  const auto& [c, seed] = GetParam();
-  std::cout << "[ storm    ] " << c.name << " seed " << seed << " (replay with QUA_STORM_SEED=" << seed << ")"
-            << std::endl;
+  const auto& [slice, seed] = GetParam();
+  const StormCase& c = *slice.storm;
+  const size_t first_key = slice.slice * c.keys / c.slices;
+  const size_t end_key = (slice.slice + 1) * c.keys / c.slices;
+  std::cout << "[ storm    ] " << c.name << " seed " << seed << " keys " << first_key << " to " << end_key
+            << " (replay with QUA_STORM_SEED=" << seed << ")" << std::endl;
   RecordProperty("storm_seed", std::to_string(seed));
   SCOPED_TRACE(testing::Message() << "QUA_STORM_SEED=" << seed);
 
@@ -567,16 +592,18 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
   size_t stops = 0;
   {
     const InputQueue queue(session.slave_name());
-    size_t next_stop = kKeysBetweenStops;
-    while (keys < c.keys) {
+    size_t next_stop = first_key + kKeysBetweenStops;
+    while (keys < end_key) {
+      const bool typed = keys >= first_key;
       std::string chunk;
       const size_t most_bytes = c.most_bytes == 0 ? SIZE_MAX : 1 + storm.Below(c.most_bytes);
       for (size_t n = c.most_bytes == 0 ? 1 + storm.Below(kMostKeysPerChunk) : SIZE_MAX;
-           n > 0 && keys < c.keys && chunk.size() < most_bytes; --n, ++keys) {
+           n > 0 && keys < end_key && chunk.size() < most_bytes; --n, ++keys) {
         std::string key = storm.NextKey();
         if (!c.ctrl_s) std::erase(key, '\x13');
         chunk += key;
       }
+      if (!typed) continue;
       bytes += chunk.size();
       if (c.stops_reading && keys >= next_stop) {
         // Keys and arrows go on while nothing is read, until the output has filled the terminal.
@@ -589,8 +616,9 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
       }
       session.Type(chunk);
       // Typed at the pace the menu reads, so that it sees the keys instead of flushing a backlog;
-      // while a command runs they wait, and are flushed after it as any typed then.
-      const auto patience = Clock::now() + 100ms;
+      // while a command runs they wait, and are flushed after it as any typed then. A prompt on the
+      // screen may be a wrong password's pause.
+      const auto patience = Clock::now() + (PromptShown(session.screen()) ? kPastWrongPassword : 100ms);
       do {
         session.Pump(1ms);
       } while (queue.Waiting() > 0 && Clock::now() < patience);
@@ -604,24 +632,25 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
   const DotAudit audit = AuditPromptDots(session.Output());
   // Each command ends with a cursor query, and so does the start.
   const size_t commands = Occurrences(session.Output(), "\x1b[6n") - 1;
-  std::cout << "[ storm    ] " << keys << " keys in " << bytes << " bytes; " << commands << " commands run ("
-            << ReadFile(dir / "runs").size() / 2 << " games); the prompt seen live " << prompts_seen << " times; "
-            << audit.prompt_dots << " prompt dots checked in the replay; " << stops << " times not read for "
-            << kNotReadFor.count() << " ms" << std::endl;
-  RecordProperty("storm_keys", std::to_string(keys));
+  std::cout << "[ storm    ] " << keys - first_key << " keys in " << bytes << " bytes; " << commands
+            << " commands run (" << ReadFile(dir / "runs").size() / 2 << " games); the prompt seen live "
+            << prompts_seen << " times; " << audit.prompt_dots << " prompt dots checked in the replay; " << stops
+            << " times not read for " << kNotReadFor.count() << " ms" << std::endl;
+  RecordProperty("storm_keys", std::to_string(keys - first_key));
   RecordProperty("storm_commands", std::to_string(commands));
   RecordProperty("storm_prompt_dots", std::to_string(audit.prompt_dots));
   EXPECT_FALSE(audit.fault) << *audit.fault;
   EXPECT_GT(commands, 0u) << "the storm never ran a command";
 
   // Whatever the storm left half done is finished: a prompt takes Enter, a chosen entry runs.
-  PumpUntilQuiet(session, 700ms);
+  PumpUntilQuiet(session, kPastWrongPassword);
   ASSERT_FALSE(session.ExitStatus());
   const std::optional<ProcessStat> stat = ReadProcessStat(session.pid());
   ASSERT_TRUE(stat);
   EXPECT_NE(stat->state, 'T') << "the menu is stopped";
   if (PromptShown(session.screen())) {
     session.Type("\r");
+    ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()); }, kTimeout));
     PumpUntilQuiet(session, 300ms);
   }
   if (!HighlightOn(session, 1)) {
@@ -647,10 +676,14 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Storms, RobustStorm,
-                         testing::Combine(testing::ValuesIn(kStorms), testing::ValuesIn(StormSeeds({20261225, 7}))),
-                         [](const testing::TestParamInfo<std::tuple<StormCase, uint64_t>>& case_info) {
-                           return std::string(std::get<0>(case_info.param).name) + "_seed_" +
-                                  std::to_string(std::get<1>(case_info.param));
+                         testing::Combine(testing::ValuesIn(StormSlices()),
+                                          testing::ValuesIn(StormSeeds({20261225, 7}))),
+                         [](const testing::TestParamInfo<std::tuple<StormSlice, uint64_t>>& case_info) {
+                           const StormSlice& slice = std::get<0>(case_info.param);
+                           std::string name =
+                               std::string(slice.storm->name) + "_seed_" + std::to_string(std::get<1>(case_info.param));
+                           if (slice.storm->slices > 1) name += "_slice_" + std::to_string(slice.slice + 1);
+                           return name;
                          });
 
 // Flow control with the user's settings in force, in the moments the menu hands the terminal over.
@@ -1331,28 +1364,71 @@ TEST_P(RobustStoppedGame, IsContinuedAndTheMenuComesBack) {
 INSTANTIATE_TEST_SUITE_P(Games, RobustStoppedGame, testing::ValuesIn(kStoppedGames),
                          [](const testing::TestParamInfo<StoppedGameCase>& case_info) { return case_info.param.name; });
 
-// A process the game left in a session of its own, reading the terminal, would read the password; one
-// that let go of the terminal is none of the menu's business.
-TEST(RobustLeftover, OneHoldingTheTerminalIsEndedOneThatLetGoStays) {
+// Whatever the game leaves is ended when it returns, before the menu is back: a process that still
+// reads the terminal, or one that opens it again by its name later, would read the password.
+struct LeftoverCase {
+  const char* name;
+  const char* leaves;  // a line of the game that leaves the process, which writes its pid to left.pid
+};
+
+const LeftoverCase kLeftovers[] = {
+    {"holding_the_terminal", "setsid sh -c 'echo $$ > left.pid; exec cat > heard' <&0 &"},
+    {"let_go_of_the_terminal", "setsid sh -c 'echo $$ > left.pid; exec sleep 30' </dev/null >/dev/null 2>&1 &"},
+    {"opening_the_terminal_again_by_name_after_a_second",
+     "setsid sh -c 'echo $$ > left.pid; exec 0<&- 1>&- 2>&-; sleep 1; exec cat \"$0\" > heard' \"$(tty)\" &"},
+    {"background_job_holding_nothing", "sleep 30 </dev/null >/dev/null 2>&1 & echo $! > left.pid"},
+    {"ignoring_the_hang_up",
+     "setsid sh -c 'trap \"\" HUP; echo $$ > left.pid; exec sleep 30' </dev/null >/dev/null 2>&1 &"},
+};
+
+class RobustLeftover : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(RobustLeftover, IsEndedWhenTheGameReturnsAndHearsNoPassword) {
   TempDir dir(kDirPrefix);
-  WriteGame(dir,
-            "printf SPIEL\n"
-            "setsid sh -c 'echo $$ > reader.pid; exec cat > leaked' <&0 &\n"
-            "setsid sh -c 'echo $$ > calm.pid; exec sleep 30' </dev/null >/dev/null 2>&1 &\n"
-            "while [ ! -s reader.pid ] || [ ! -s calm.pid ]; do sleep 0.01; done");
+  WriteGame(dir, std::string("printf SPIEL\n") + GetParam().leaves + "\nwhile [ ! -s left.pid ]; do sleep 0.01; done");
   PtySession session(RecordedMenu(dir));
   ASSERT_TRUE(AwaitMenu(session));
   session.Type("\r");
   ASSERT_TRUE(AwaitRepaintAfter(session, 1));
-  const pid_t reader = std::stoi(ReadFile(dir / "reader.pid"));
-  const pid_t calm = std::stoi(ReadFile(dir / "calm.pid"));
-  EXPECT_TRUE(GoneWithin(reader, 2000ms)) << "the leftover still reads the terminal";
-  EXPECT_FALSE(ProcessGone(calm)) << "a leftover that let go of the terminal was ended";
-  kill(calm, SIGKILL);
+  const pid_t left = std::stoi(ReadFile(dir / "left.pid"));
+  EXPECT_TRUE(ProcessGone(left)) << "the leftover outlived the game";
+  if (!ProcessGone(left)) kill(left, SIGKILL);
   LeaveWithPassword(session, kPassword);
-  EXPECT_EQ(ReadFile(dir / "leaked"), "");
+  EXPECT_EQ(PieceOfSecretIn(ReadFile(dir / "heard"), kPassword), std::nullopt);
   ExpectTerminalGivenBack(session, SttyBefore(dir));
 }
+
+INSTANTIATE_TEST_SUITE_P(Games, RobustLeftover, testing::ValuesIn(kLeftovers),
+                         [](const testing::TestParamInfo<LeftoverCase>& case_info) { return case_info.param.name; });
+
+// A signal that ends the menu while the game runs ends what the game left, too.
+class RobustLeftoverAtTheEnd : public testing::TestWithParam<int> {};
+
+TEST_P(RobustLeftoverAtTheEnd, IsEndedWithTheMenu) {
+  TempDir dir(kDirPrefix);
+  WriteGame(dir,
+            "printf SPIEL\n"
+            "setsid sh -c 'echo $$ > left.pid; exec sleep 30' </dev/null >/dev/null 2>&1 &\n"
+            "while [ ! -s left.pid ]; do sleep 0.01; done; echo $$ > game.pid; exec sleep 30");
+  PtySession session(RecordedMenu(dir));
+  ASSERT_TRUE(AwaitMenu(session));
+  session.Type("\r");
+  const pid_t game = WaitForGamePid(session, dir);
+  ASSERT_GT(game, 0);
+  const pid_t left = std::stoi(ReadFile(dir / "left.pid"));
+  ASSERT_TRUE(session.Signal(GetParam())) << session.last_error();
+  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  EXPECT_EQ(session.ExitStatus(), 128 + GetParam());
+  EXPECT_TRUE(ProcessGone(game)) << "the game outlived the menu";
+  EXPECT_TRUE(ProcessGone(left)) << "the leftover outlived the menu";
+  if (!ProcessGone(left)) kill(left, SIGKILL);
+  ExpectTerminalGivenBack(session, SttyBefore(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RobustLeftoverAtTheEnd, testing::Values(SIGTERM, SIGHUP, SIGUSR1),
+                         [](const testing::TestParamInfo<int>& case_info) {
+                           return std::string(sigabbrev_np(case_info.param));
+                         });
 
 struct ClosedCase {
   const char* name;

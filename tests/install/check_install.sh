@@ -29,8 +29,8 @@ $doc/examples/kiosk-system.conf
 $doc/kiosk.md
 $doc/quamenu.dat
 usr/share/lintian/overrides/$package
-usr/share/man/man1/quafinal.1.gz
-usr/share/man/man1/quastart.1.gz
+usr/share/man/de/man1/quafinal.1.gz
+usr/share/man/de/man1/quastart.1.gz
 EOF
 }
 
@@ -69,8 +69,11 @@ check_man() {
   command -v man >/dev/null || skip "man not installed (Debian packages man-db, groff-base)"
   local page warnings text heading
   for page in quastart quafinal; do
+    # German pages where man -L de finds them.
+    [ "$(MANPATH=$staging/usr/share/man man -L de -w "$page" 2>/dev/null)" = "$staging/usr/share/man/de/man1/$page.1.gz" ] ||
+      fail "man -L de does not find $page in $staging/usr/share/man/de/man1"
     # man-db reads the coding line; the locale only decides how the umlauts are shown here.
-    if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$staging/usr/share/man/man1/$page.1.gz" 2>"$work/$page.warnings"); then
+    if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$staging/usr/share/man/de/man1/$page.1.gz" 2>"$work/$page.warnings"); then
       fail "man -l $page.1.gz failed"
     fi
     warnings=$(cat "$work/$page.warnings")
@@ -176,6 +179,9 @@ check_deb() {
   # The contents, without the folders, must be the staged files.
   check_file_list "the package" "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }')"
   echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, Depends: $depends"
+  # The kiosk guide's install command names the file cpack makes.
+  grep -qF "apt-get install ./$(basename "$deb") " "$source_dir/docs/kiosk.md" ||
+    fail "docs/kiosk.md does not install ./$(basename "$deb")"
   dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb -x cannot unpack the package"
   check_copyright "$out/root/$doc/copyright"
   check_changelog "$out/root/$doc/changelog.Debian.gz" "$(dpkg-deb -f "$deb" Version)"

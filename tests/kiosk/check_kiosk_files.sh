@@ -224,8 +224,26 @@ check_sysctl() {
   fi
 }
 
+# The guide's own check, `dumpkeys | grep ...`, run on dumpkeys' text of a keymap with each stepping
+# action and of one without any: it must count each, and nothing in the other.
+check_keymap_check() {
+  local check
+  check=$(grep -E "^dumpkeys \| grep " "$docs/kiosk.md" | head -n 1)
+  [ -n "$check" ] || { fail "docs/kiosk.md shows no dumpkeys check"; return; }
+  local action count
+  for action in Console_1 Console_12 Console_63 Incr_Console Decr_Console Spawn_Console KeyboardSignal Last_Console; do
+    count=$(dumpkeys() { printf 'keycode  59 = F1\n\talt\tkeycode  59 = %s\n' "$action"; }; eval "$check")
+    [ "$count" = 1 ] || fail "the guide's keymap check misses $action (counts $count)"
+  done
+  count=$(dumpkeys() { printf 'keycode  59 = F1\nkeycode 105 = Left\nkeycode 106 = Right\n'; }; eval "$check") || true
+  [ "$count" = 0 ] || fail "the guide's keymap check counts $count in a keymap without stepping keys"
+}
+
 case $mode in
-  guide) check_guide "$3" ;;
+  guide)
+    check_guide "$3"
+    check_keymap_check
+    ;;
   units) check_units ;;
   session) check_session ;;
   keymap) check_keymap ;;
