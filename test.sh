@@ -82,7 +82,7 @@ test_output() {
   awk -v name="$2" '
     /^[0-9]+\/[0-9]+ Testing: / && substr($0, index($0, ": ") + 2) == name { on = 1 }
     on { print }
-    on && $0 == "\"" name "\" time elapsed:" substr($0, length(name) + 18) { exit }
+    on && index($0, "\"" name "\" time elapsed:") == 1 { exit }
   ' "$1/Testing/Temporary/LastTest.log"
 }
 
@@ -116,9 +116,9 @@ windows_build=
 ((windows)) && windows_build=$(realpath -m "$build-windows")
 
 echo "Building and testing with $jobs jobs; each stage's whole output goes to a log in $logs/"
-stage "build" build configure_and_build "$build" "${settings[@]}" -DQUA_BENCHMARKS=ON -DQUA_SANITIZE=OFF \
+stage "native build" build configure_and_build "$build" "${settings[@]}" -DQUA_BENCHMARKS=ON -DQUA_SANITIZE=OFF \
   -DQUA_FUZZ=OFF -DQUA_WINDOWS_BUILD_DIR="$windows_build"
-test_stage "tests" tests "$build" -LE '^wine$'
+test_stage "native tests" tests "$build" -LE '^wine$'
 
 # What cpack's ZIP must hold, in its one folder named as the ZIP, and its launch file's three CR LF lines.
 check_windows_zip() {

@@ -25,8 +25,8 @@ ensure_debian_packages() {
   mkdir -p "$(dirname "$log")"
   : >"$log"
   echo "Installing the Debian packages ${missing[*]} and what they need (apt-get's log: $log)"
-  # apt-cache fails on a package that no list names, which is every package while the lists are empty.
-  if ! apt-cache show -- "${missing[@]}" >/dev/null 2>&1; then
+  # A trial run fails on a package that no list names, which is every package while the lists are empty.
+  if ! apt-get install --simulate --no-install-recommends -- "${missing[@]}" </dev/null >/dev/null 2>&1; then
     echo "Reading the package lists (apt-get update)"
     apt-get update </dev/null >>"$log" 2>&1 || { tail -n 5 "$log" >&2; return 1; }
   fi

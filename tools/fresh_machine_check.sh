@@ -99,7 +99,7 @@ for i in "${!orders[@]}"; do
   [ -f "$work/${orders[$i]}/test.log" ] && sed 's/^/    test.sh: /' "$work/${orders[$i]}/test.log"
   # The demo's own lines, before the menu takes the screen, and what drove it.
   if [ -f "$work/${orders[$i]}/demo-terminal.log" ]; then
-    LC_ALL=C sed -n '/\x1b/q;p' "$work/${orders[$i]}/demo-terminal.log" | tr -d '\r' | sed 's/^/    demo.sh: /'
+    tr -d '\r' <"$work/${orders[$i]}/demo-terminal.log" | LC_ALL=C grep -a -v $'\e' | sed 's/^/    demo.sh: /'
     sed 's/^/    /' "$work/${orders[$i]}/demo.log"
   fi
 done
