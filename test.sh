@@ -27,7 +27,7 @@ packages=(
 # The test command's own folders: never the demo's or the install recipe's, whose settings differ.
 build=${BUILD_DIR:-build-test}
 # Each stage writes its whole output to a log of its own here; the terminal gets one line per stage.
-logs=$PWD/$build-logs
+logs=$(realpath -m "$build-logs")
 rm -rf "$logs"
 mkdir -p "$logs"
 source tools/debian_packages.sh

@@ -81,7 +81,7 @@ try_order() {
     echo "$order: ./$command.sh ended with status $status after $((SECONDS - start)) s" >>"$dir/report"
     ((status == 0)) || return 1
   done
-  echo "$order: disk used by the system: $(du -sh --exclude=./proc --exclude=./sys --exclude=./dev "$root" | cut -f1)" \
+  echo "$order: disk used by the system: $(du -shx "$root" | cut -f1)" \
     >>"$dir/report"
 }
 
