@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Builds both programs and starts the menu in a demo folder with a sample launch file.
+# Builds both programs and starts the menu in a demo folder with a sample launch file. As root it first
+# installs what the build needs (cmake, g++, make); otherwise it names what is missing and stops.
 # The build folder is the demo's own: the test command and the README's install recipe use others.
 set -euo pipefail
 cd "$(dirname "$0")"
 build=build-demo
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target quastart quafinal -j "$(nproc)" >/dev/null
+source tools/debian_packages.sh
+ensure_debian_packages "$build/logs/packages.log" cmake g++ make
+
+echo "Building quastart (the menu) and quafinal (the end screen) in $build/ (log: $build/logs/build.log)"
+mkdir -p "$build/logs"
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF &&
+  cmake --build "$build" --target quastart quafinal -j "$(nproc)"; } >"$build/logs/build.log" 2>&1; then
+  tail -n 20 "$build/logs/build.log" >&2
+  echo "The build failed; its whole log: $build/logs/build.log" >&2
+  exit 1
+fi
 
 demo="$build/demo"
 mkdir -p "$demo"
@@ -16,5 +26,6 @@ printf '%s\r\n' \
   "kiosk" \
   "./quafinal" > "$demo/quamenu.dat"
 
+echo "Starting the menu in $demo/ (exit password: kiosk)"
 cd "$demo"
 exec "$OLDPWD/$build/menu/quastart"

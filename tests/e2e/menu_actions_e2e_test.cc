@@ -490,14 +490,14 @@ TEST_F(MenuActions, EmptyExitPasswordEndsTheProgramAfterTheGame) {
 
 TEST_F(MenuActions, WrongPasswordKeptSoTheGameReturnsToTheMenu) {
   WriteLaunchFile("mark", "");
-  PtySession& session = Start();
+  // Through the recording interpreter, which clears the screen: the menu shows again only if it came back.
+  PtySession& session = Start({RecordingInterpreter()});
   ASSERT_TRUE(OpenPasswordPrompt());
   session.Type("x\r");
   ASSERT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
   Choose(1);
   ASSERT_TRUE(WaitForFile("log", "mark()\n"));
-  session.Pump(kNothingHappens);
-  EXPECT_TRUE(MenuShown());
+  EXPECT_TRUE(WaitForRepaint(1));
   EXPECT_EQ(session.ExitStatus(), std::nullopt);
   ASSERT_TRUE(OpenPasswordPrompt());
   session.Type("\r");

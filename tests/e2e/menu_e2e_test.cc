@@ -241,8 +241,9 @@ TEST_P(MenuLaunchFile, IsReadAtEnter) {
   }
   session_->Type("\r");
   if (c.message.empty()) {
-    EXPECT_TRUE(session_->WaitFor([&] { return std::filesystem::exists(dir_ / "ran") && MenuDifferences(1).empty(); },
-                                  kTimeout))
+    EXPECT_TRUE(session_->WaitFor(
+        [&] { return std::filesystem::exists(dir_ / "ran") && WipeRead(*session_) && MenuDifferences(1).empty(); },
+        kTimeout))
         << MenuDifferences(1);
     EXPECT_EQ(session_->ExitStatus(), std::nullopt);
     return;

@@ -47,6 +47,12 @@ inline void WriteWipingLaunchFile(const TempDir& dir, std::string_view name) {
   dir.Write(name, "./wipe\r\ngeheim\r\n./wipe\r\n");
 }
 
+// The wipe's bytes read from the terminal: from then on the menu shows only once it was drawn again.
+// Its file "ran" can appear before the harness has read them.
+inline bool WipeRead(const PtySession& session) {
+  return session.Output().find("\x1b[0m\x1b[H\x1b[2J") != std::string::npos;
+}
+
 inline PtyOptions MenuOptions(const TempDir& dir, std::string_view term = "xterm-256color") {
   PtyOptions options;
   options.argv = {QUASTART_PATH};

@@ -1449,8 +1449,11 @@ class RobustClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
 TEST_P(RobustClosedDescriptors, MenuWorksOrEndsCleanlyNeverOnAKey) {
   const ClosedCase& c = GetParam();
   TempDir dir(kDirPrefix);
+  // The marker goes to the terminal itself, which one of the three descriptors may not be.
   WriteGame(dir,
-            "for fd in 0 1 2; do link=$(readlink /proc/$$/fd/$fd); echo \"$link\" >> fds.new; done; mv fds.new fds");
+            "for fd in 0 1 2; do link=$(readlink /proc/$$/fd/$fd); echo \"$link\" >> fds.new; done; mv fds.new fds; "
+            "printf " +
+                std::string(kMarker) + " >/dev/tty");
   PtyOptions options = Recorded(dir, {"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirections, QUASTART_PATH});
   PtySession session(options);
   if (!c.menu_runs) {
@@ -1466,7 +1469,7 @@ TEST_P(RobustClosedDescriptors, MenuWorksOrEndsCleanlyNeverOnAKey) {
   session.Type("\r");
   ASSERT_TRUE(PollUntil(
       session, [&] { return std::filesystem::exists(dir / "fds"); }, kTimeout));
-  ASSERT_TRUE(AwaitMenu(session));
+  ASSERT_TRUE(AwaitRepaintAfter(session, 1));
   std::istringstream fds(ReadFile(dir / "fds"));
   std::string found;
   for (std::string line; std::getline(fds, line);)
@@ -1506,7 +1509,7 @@ TEST(RobustPrompt, DropsStringsMouseReportsAndControlsWholeAndTakesEveryEnter) {
       "0;t\xc2\x9c",
   };
   TempDir dir(kDirPrefix);
-  WriteGame(dir, ": > game.ran");
+  WriteGame(dir, "printf " + std::string(kMarker) + "; : > game.ran");
   PtySession session(RecordedMenu(dir));
   ASSERT_TRUE(AwaitMenu(session));
   ASSERT_NO_FATAL_FAILURE(OpenPasswordPrompt(session));
@@ -1523,7 +1526,8 @@ TEST(RobustPrompt, DropsStringsMouseReportsAndControlsWholeAndTakesEveryEnter) {
   session.Type("\x1b[13u");
   EXPECT_TRUE(PollUntil(
       session, [&] { return std::filesystem::exists(dir / "game.ran"); }, kTimeout));
-  ASSERT_TRUE(AwaitMenu(session));
+  // Keys typed before the menu has the terminal back are discarded with the game's type-ahead.
+  ASSERT_TRUE(AwaitRepaintAfter(session, 1));
   LeaveWithPassword(session, kPassword);
 }
 

@@ -30,17 +30,20 @@ class TakeBack : public MenuTest {
   }
   // A game that runs until the test creates "go".
   void WriteHeldGame() {
-    dir_.Write("game", "#!/bin/sh\n: > started\nuntil [ -e go ]; do sleep 0.02; done\n: > ran\n");
+    dir_.Write("game", "#!/bin/sh\n: > started\nuntil [ -e go ]; do sleep 0.02; done\nprintf '" +
+                           std::string(kGameMarker) + "'\n: > ran\n");
     std::filesystem::permissions(dir_ / "game", std::filesystem::perms::owner_all);
     dir_.Write("quamenu.dat", "./game\r\ngeheim\r\n./game\r\n");
   }
   bool Exists(std::string_view name) const { return std::filesystem::exists(dir_ / name); }
 
+  // The menu drawn again after the game: the game's output read (its marker covers some cells, so the menu
+  // shows only once repainted after it), not merely its file written, which can come before.
+  bool MenuBackAfterGame() const { return Exists("ran") && !AfterGame().empty() && MenuDifferences(1).empty(); }
   // Enter on the first entry, and the menu back once the game ran.
   void RunGameAndAwaitMenu() {
     session_->Type("\r");
-    ASSERT_TRUE(session_->WaitFor([&] { return Exists("ran") && MenuDifferences(1).empty(); }, kTimeout))
-        << MenuDifferences(1);
+    ASSERT_TRUE(session_->WaitFor([&] { return MenuBackAfterGame(); }, kTimeout)) << MenuDifferences(1);
     ExpectMenu(1);
   }
   // The bytes the menu wrote after the game's output.
@@ -153,8 +156,7 @@ TEST_P(TakeBackSize, MenuIsDrawnForTheNewSizeAsOnAFreshStart) {
   ASSERT_TRUE(session_->WaitFor([&] { return Exists("started"); }, kTimeout));
   ASSERT_TRUE(session_->Resize(c.rows, c.cols)) << session_->last_error();
   dir_.Write("go", "");
-  EXPECT_TRUE(session_->WaitFor([&] { return Exists("ran") && MenuDifferences(1).empty(); }, kTimeout))
-      << MenuDifferences(1);
+  EXPECT_TRUE(session_->WaitFor([&] { return MenuBackAfterGame(); }, kTimeout)) << MenuDifferences(1);
   const std::string after_game = MenuDifferences(1);
 
   // The same size from the start.

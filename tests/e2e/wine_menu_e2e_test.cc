@@ -169,8 +169,14 @@ TEST_F(WineMenu, GameRunsThroughCmdAndTheMenuComesBack) {
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
   session_->Type("\r");
   EXPECT_TRUE(PollUntil(*session_, [&] { return dir_.Read("ran") == "gespielt\r\nzwei\r\n"; })) << dir_.Read("ran");
-  // The game cleared the screen and wrote over it: only a whole repaint brings the menu back.
-  EXPECT_TRUE(AwaitMenu(1)) << MenuDifferences(1);
+  // The game cleared the screen and wrote over it: once its text was read, only a whole repaint brings the
+  // menu back. Its file can be complete before the harness has read that text.
+  EXPECT_TRUE(session_->WaitFor(
+      [&] {
+        return session_->Output().find("Hier liefe das Spiel.") != std::string::npos && MenuDifferences(1).empty();
+      },
+      kTimeout))
+      << MenuDifferences(1);
   EXPECT_NE(session_->Output().find("Hier liefe das Spiel."), std::string::npos);
   EXPECT_EQ(session_->ExitStatus(), std::nullopt);
   // And it reads keys again.

@@ -9,6 +9,10 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 include(CheckCXXSourceCompiles)
+# A cached failure is tried again, so that installing the missing package is enough; a success stays cached.
+if(NOT QUA_HAVE_LIBFUZZER)
+  unset(QUA_HAVE_LIBFUZZER CACHE)
+endif()
 set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
 set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=fuzzer)
 check_cxx_source_compiles([[
@@ -19,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
 unset(CMAKE_REQUIRED_FLAGS)
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 if(NOT QUA_HAVE_LIBFUZZER)
-  message(WARNING "QUA_FUZZ: clang cannot link with -fsanitize=fuzzer (install libfuzzer-14-dev); "
+  message(WARNING "QUA_FUZZ: clang cannot link with -fsanitize=fuzzer (install libfuzzer-14-dev and libclang-rt-14-dev); "
                   "the fuzz targets are skipped.")
   return()
 endif()
