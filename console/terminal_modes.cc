@@ -31,7 +31,7 @@ constexpr Families kNoFamily = 0;
 // it ignores, so the input modes go to every family; all of them before the attribute reset, which
 // also undoes CSI > 4 m where a parser drops the '>' and reads an underline.
 constexpr Undo kUndo[] = {
-    {"\x1b[?2026l", kEveryFamily},  // what comes next is shown at once
+    {kShowHeldOutputBytes, kEveryFamily},  // what comes next is shown at once
     {"\x1b[?1049l", kWithAlternateScreen},
     {"\x1b(B\x1b)B\x0f", kEveryFamily},  // G0 and G1 ASCII, G0 shifted in
     {"\x1b[4l", kEveryFamily},           // replace, not insert
@@ -131,7 +131,8 @@ std::string SetUpBytes(const TerminalProfile& profile) {
 
 std::string ResetBytes(const TerminalProfile& profile, const std::optional<Palette>& own_palette) {
   // A frame cut off by a signal or a stall must not keep the terminal from showing what follows.
-  std::string out = profile.synchronized_output ? "\x1b[?2026l\x1b[0m" : "\x1b[0m";
+  std::string out = profile.synchronized_output ? std::string(kShowHeldOutputBytes) : std::string();
+  out += "\x1b[0m";
   if (SentTo(kMetaSendsEscape, profile)) out += kMetaSendsEscapeRestore;
   switch (profile.palette) {
     case PaletteControl::kOsc4:

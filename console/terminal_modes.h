@@ -19,6 +19,10 @@ struct Rgb {
 // The 16 entries of a terminal palette, in ANSI order (1 is red, 4 blue).
 using Palette = std::array<Rgb, 16>;
 
+// Synchronized output: between these the terminal shows nothing new, then all of it at once.
+inline constexpr std::string_view kHoldOutputBytes = "\x1b[?2026h";
+inline constexpr std::string_view kShowHeldOutputBytes = "\x1b[?2026l";
+
 // The PC colours as a palette, and one OSC 4 that sets all 16 entries to a palette.
 Palette VgaPalette();
 std::string Osc4(const Palette& palette);
