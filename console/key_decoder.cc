@@ -341,8 +341,7 @@ StringEnd FindStringEnd(std::string_view bytes, size_t position, bool settled) {
 
 // A control string after its introducer of `introducer` bytes: dropped whole, never a key; a reply
 // where it is one that was asked for.
-std::optional<Token> ReadControlString(std::string_view bytes, size_t introducer, bool settled,
-                                       bool reply = false) {
+std::optional<Token> ReadControlString(std::string_view bytes, size_t introducer, bool settled, bool reply = false) {
   const StringEnd string_end = FindStringEnd(bytes, introducer, settled);
   if (string_end.finished) return reply ? Replied(string_end.end, ReplyKind::kOther) : Dropped(string_end.end);
   if (string_end.end >= KeyDecoder::kMaxStringBytes) return CutOff(string_end.end, Tail::kString);
@@ -505,7 +504,8 @@ std::optional<KeyString> KeyDecoder::Next() {
   while (!held_.empty() && skipping_ == Skipping::kNone) {
     std::optional<Token> token = TokenAt(held_, settled_, 0, {dialect_, replies_expected()});
     if (!token) return std::nullopt;
-    if (token->reply != ReplyKind::kNone) KeepReply(0, token->length, token->reply == ReplyKind::kCursorReport, replies_);
+    if (token->reply != ReplyKind::kNone)
+      KeepReply(0, token->length, token->reply == ReplyKind::kCursorReport, replies_);
     Erase(0, token->length);
     if (token->tail != Tail::kNone) {
       skipping_ = token->tail == Tail::kString ? Skipping::kString : Skipping::kSequence;

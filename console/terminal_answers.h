@@ -17,11 +17,11 @@ namespace console {
 // One reply of a terminal, by its form.
 struct Reply {
   enum class Kind {
-    kCursorPosition,     // CSI row ; column R (or CSI ? row ; column ; page R)
-    kDeviceAttributes,   // CSI ? class ; features … c
-    kKeyboardFlags,      // CSI ? flags u (the kitty keyboard protocol)
-    kModeReport,         // CSI ? mode ; value $ y
-    kPaletteEntry,       // OSC 4 ; slot ; rgb:r/g/b, ended by BEL or ST
+    kCursorPosition,    // CSI row ; column R (or CSI ? row ; column ; page R)
+    kDeviceAttributes,  // CSI ? class ; features … c
+    kKeyboardFlags,     // CSI ? flags u (the kitty keyboard protocol)
+    kModeReport,        // CSI ? mode ; value $ y
+    kPaletteEntry,      // OSC 4 ; slot ; rgb:r/g/b, ended by BEL or ST
   };
   Kind kind;
   int first = 0;   // the row, the class, the flags, the mode, the slot

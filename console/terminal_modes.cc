@@ -31,7 +31,7 @@ constexpr Families kNoFamily = 0;
 // it ignores, so the input modes go to every family; all of them before the attribute reset, which
 // also undoes CSI > 4 m where a parser drops the '>' and reads an underline.
 constexpr Undo kUndo[] = {
-    {kShowHeldOutputBytes, kEveryFamily},  // what comes next is shown at once
+    {kShowHeldOutputBytes, kNoFamily, &TerminalProfile::synchronized_output},  // what follows shown at once
     {"\x1b[?1049l", kWithAlternateScreen},
     {"\x1b(B\x1b)B\x0f", kEveryFamily},  // G0 and G1 ASCII, G0 shifted in
     {"\x1b[4l", kEveryFamily},           // replace, not insert
@@ -42,9 +42,9 @@ constexpr Undo kUndo[] = {
     {"\x1b>", kEveryFamily},             // numeric keypad: keypad Enter sends CR
     // One mode per sequence: some terminals (libvterm among them) act on the first parameter only.
     {"\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l", kEveryFamily},  // mouse reports
-    {"\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1016l", kEveryFamily},           // their encodings
-    {"\x1b[?2004l\x1b[?1004l", kEveryFamily},                                 // bracketed paste, focus events
-    {"\x1b[=0;1u", kNoFamily, &TerminalProfile::kitty_keyboard},              // kitty keyboard flags cleared
+    {"\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1016l", kEveryFamily},          // their encodings
+    {"\x1b[?2004l\x1b[?1004l", kEveryFamily},                                // bracketed paste, focus events
+    {"\x1b[=0;1u", kNoFamily, &TerminalProfile::kitty_keyboard},             // kitty keyboard flags cleared
     {"\x1b[>4m", Bit(TerminalFamily::kXterm) | Bit(TerminalFamily::kTmux)},  // modifyOtherKeys off
     {"\x1b[0m", kEveryFamily},
     // Ours: the renderer writes the last column and moves explicitly, and a command expects wrapping.

@@ -68,7 +68,8 @@ bool PlayedTerminal::Take(std::string_view sequence) {
   const char marker = body.empty() ? '\0' : body[0];
   const bool digits_only = std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (final_byte == 'b' && digits_only) return !traits_.repeats;
-  if (final_byte == 'u' && traits_.kitty_keyboard && (marker == '?' || marker == '>' || marker == '<' || marker == '=')) {
+  if (final_byte == 'u' && traits_.kitty_keyboard &&
+      (marker == '?' || marker == '>' || marker == '<' || marker == '=')) {
     const int value = Number(body.substr(1), marker == '<' ? 1 : 0);
     if (marker == '?' && traits_.answers) reply_("\x1b[?" + std::to_string(kitty_flags()) + "u");
     if (marker == '>') kitty_flags_.push_back(value);

@@ -21,8 +21,8 @@ constexpr int kQuestionRepeats = 2;
 
 int Repeats(const std::string& output) {
   static const std::regex kRepeat("\x1b\\[[0-9]+b");
-  return static_cast<int>(std::distance(std::sregex_iterator(output.begin(), output.end(), kRepeat),
-                                        std::sregex_iterator()));
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(output.begin(), output.end(), kRepeat), std::sregex_iterator()));
 }
 
 // Whether the last word on private mode `mode` in `output` switched it off.
@@ -157,8 +157,7 @@ TEST_F(TerminalAnswers, SynchronizedOutputFramesEveryPaintAndIsNeverLeftOn) {
   session_->Type("\x1b[B");
   ASSERT_TRUE(AwaitMenu(2)) << MenuDifferences(2);
   ASSERT_TRUE(session_->WaitFor(
-      [&] { return !session_->terminal().holding_output() && session_->terminal().frames() > first_paint; },
-      kTimeout));
+      [&] { return !session_->terminal().holding_output() && session_->terminal().frames() > first_paint; }, kTimeout));
   ASSERT_TRUE(session_->Signal(SIGTERM)) << session_->last_error();
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_FALSE(session_->terminal().holding_output());

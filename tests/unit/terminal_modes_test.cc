@@ -175,20 +175,22 @@ TEST(TerminalModesTest, SendsEachSequenceOnlyToTheFamiliesThatTakeIt) {
 }
 
 // Mouse, paste and focus reports a game turned on are turned off on every terminal, whatever its name
-// (one that does not know a private mode ignores it), before the attribute reset; so is held output.
+// (one that does not know a private mode ignores it), before the attribute reset.
 TEST(TerminalModesTest, InputModesAreUndoneEverywhereBeforeTheAttributeReset) {
-  const std::string_view undone[] = {"\x1b[?9l",    "\x1b[?1000l", "\x1b[?1001l", "\x1b[?1002l", "\x1b[?1003l",
-                                     "\x1b[?1005l", "\x1b[?1006l", "\x1b[?1015l", "\x1b[?1016l", "\x1b[?2004l",
-                                     "\x1b[?1004l", "\x1b[?2026l"};
+  const std::string_view undone[] = {"\x1b[?9l",    "\x1b[?1000l", "\x1b[?1001l", "\x1b[?1002l",
+                                     "\x1b[?1003l", "\x1b[?1005l", "\x1b[?1006l", "\x1b[?1015l",
+                                     "\x1b[?1016l", "\x1b[?2004l", "\x1b[?1004l", "\x1b[?2026l"};
   for (const TerminalProfile& profile : {kXterm, kKitty, kTmux, kScreen, kLinuxVt, kLinuxLine, kOther}) {
     SCOPED_TRACE(static_cast<int>(profile.family));
     const std::string bytes = console::SetUpBytes(profile);
     const std::size_t attributes = bytes.find("\x1b[0m");
     for (const std::string_view mode : undone) EXPECT_LT(bytes.find(mode), attributes) << mode.substr(1);
-    EXPECT_EQ(bytes.find("\x1b[?2026l"), 0u) << "what follows is shown at once";
   }
+  // Where output may be held, the set-up first shows what a game left held; the kitty flags go too.
   const std::string answering = console::SetUpBytes(kAnsweringXterm);
+  EXPECT_EQ(answering.find("\x1b[?2026l"), 0u);
   EXPECT_LT(answering.find("\x1b[=0;1u"), answering.find("\x1b[0m"));
+  EXPECT_EQ(console::SetUpBytes(kXterm).find("2026"), std::string::npos);
 }
 
 TEST(TerminalModesTest, ResetPutsTheTerminalsOwnPaletteBack) {
