@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -19,10 +18,15 @@ using namespace menu_session;  // NOLINT: the shared fixture and checks
 // The start's questions repeat a blank and a glyph once each; every other repeat is the paint's.
 constexpr int kQuestionRepeats = 2;
 
+// How many CSI n b the output holds.
 int Repeats(const std::string& output) {
-  static const std::regex kRepeat("\x1b\\[[0-9]+b");
-  return static_cast<int>(
-      std::distance(std::sregex_iterator(output.begin(), output.end(), kRepeat), std::sregex_iterator()));
+  int repeats = 0;
+  for (size_t at = output.find("\x1b["); at != std::string::npos; at = output.find("\x1b[", at + 2)) {
+    size_t end = at + 2;
+    while (end < output.size() && output[end] >= '0' && output[end] <= '9') ++end;
+    if (end > at + 2 && end < output.size() && output[end] == 'b') ++repeats;
+  }
+  return repeats;
 }
 
 // Whether the last word on private mode `mode` in `output` switched it off.
