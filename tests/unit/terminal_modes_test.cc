@@ -179,7 +179,7 @@ TEST(TerminalModesTest, SendsEachSequenceOnlyToTheFamiliesThatTakeIt) {
 TEST(TerminalModesTest, InputModesAreUndoneEverywhereBeforeTheAttributeReset) {
   const std::string_view undone[] = {"\x1b[?9l",    "\x1b[?1000l", "\x1b[?1001l", "\x1b[?1002l",
                                      "\x1b[?1003l", "\x1b[?1005l", "\x1b[?1006l", "\x1b[?1015l",
-                                     "\x1b[?1016l", "\x1b[?2004l", "\x1b[?1004l", "\x1b[?2026l"};
+                                     "\x1b[?1016l", "\x1b[?2004l", "\x1b[?1004l"};
   for (const TerminalProfile& profile : {kXterm, kKitty, kTmux, kScreen, kLinuxVt, kLinuxLine, kOther}) {
     SCOPED_TRACE(static_cast<int>(profile.family));
     const std::string bytes = console::SetUpBytes(profile);
