@@ -4,7 +4,7 @@
 # Usage: bench/terminal_answers.sh [build-dir]
 #   build-dir  an existing CMake build to use (default: ./build, configured and built as needed)
 # Terminals that are not installed are left out: xterm, urxvt (also under an xterm name), st, mlterm,
-# tmux. Needs Xvfb for all but tmux.
+# GNU screen and tmux (both detached, with no X). Needs Xvfb for the others.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build}
@@ -34,10 +34,19 @@ try() {
 }
 
 try xterm xterm -e
+try xterm-256color xterm -tn xterm-256color -e
 try urxvt urxvt -e
+try urxvt-as-xterm urxvt -tn xterm -e
 try urxvt-as-xterm-256color urxvt -tn xterm-256color -e
 try st st -e
 try mlterm mlterm -e
+if command -v screen >/dev/null; then
+  LANG=C.UTF-8 screen -dmS "answers$$" "$probe" "$results/screen"
+  for _ in $(seq 50); do [ -s "$results/screen" ] && break; sleep 0.1; done
+  screen -S "answers$$" -X quit 2>/dev/null || true
+  echo "== screen"
+  cat "$results/screen" 2>/dev/null || echo "(no result)"
+fi
 if command -v tmux >/dev/null; then
   socket=$results/tmux.socket
   LANG=C.UTF-8 tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 "$probe $results/tmux"

@@ -1,6 +1,7 @@
 // Asks the terminal it runs in the console's start-up questions and writes what came back to a file:
-// every reply as it arrived (escaped), the round trip to the last cursor report, and the profile that
-// the console would use. For trying real terminals; not run by the tests.
+// the bytes that came and every reply the decoder found in them (escaped), the round trip to the last
+// cursor report, and the profile that the console would use. For trying real terminals; not run by the
+// tests.
 // Usage: terminal_answers_probe OUTPUT-FILE
 #include <langinfo.h>
 #include <poll.h>
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   console::KeyDecoder decoder(console::KeyDialectFromTerm(Env("TERM")));
   console::TerminalAnswers answers;
   std::string replies;
+  std::string came;
   decoder.ExpectReplies(console::kCursorQuestions);
   const auto start = std::chrono::steady_clock::now();
   if (write(STDOUT_FILENO, questions.data(), questions.size()) < 0) return 1;
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
     char buffer[256];
     const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) break;
+    came.append(buffer, static_cast<size_t>(n));
     decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
     for (const std::string& reply : decoder.TakeReplies()) {
       replies += Escaped(reply) + " ";
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
   const console::TerminalProfile profile = answers.ProfileFrom(named);
   std::ofstream out(argv[1]);
   out << "TERM=" << Env("TERM") << "\n"
+      << "bytes: " << Escaped(came) << "\n"
       << "replies: " << replies << "\n"
       << "complete: " << (answers.complete() ? "yes" : "no")
       << ", round trip: " << (round_trip.count() < 0 ? std::string("-") : std::to_string(round_trip.count()) + " us")

@@ -94,13 +94,12 @@ std::optional<uint8_t> ParseComponent(std::string_view hex) {
   return static_cast<uint8_t>(value >> (4 * (hex.size() - 2)));
 }
 
-// slot ; rgb:r/g/b
+// slot ; rgb:r/g/b, and the string's end; urxvt ends it with a bare ESC, which the decoder leaves out.
 std::optional<Reply> ParsePaletteReply(std::string_view body) {
   const auto end = std::find_if(kStringEnds.begin(), kStringEnds.end(), [&](std::string_view string_end) {
     return body.size() >= string_end.size() && body.substr(body.size() - string_end.size()) == string_end;
   });
-  if (end == kStringEnds.end()) return std::nullopt;
-  body.remove_suffix(end->size());
+  if (end != kStringEnds.end()) body.remove_suffix(end->size());
   const std::size_t separator = body.find(";rgb:");
   if (separator == std::string_view::npos) return std::nullopt;
   const std::optional<Numbers> slot = ParseNumbers(body.substr(0, separator));

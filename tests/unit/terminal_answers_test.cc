@@ -56,7 +56,8 @@ TEST(TerminalAnswersTest, EveryReplyFormIsRead) {
       {"\x1b]4;3;rgb:aaaa/5555\a", std::nullopt},
       {"\x1b]4;3;rgb:aaaaa/5555/0000\a", std::nullopt},
       {"\x1b]4;3;rgb:zz/55/00\a", std::nullopt},
-      {"\x1b]4;3;rgb:aa/55/00", std::nullopt},
+      // urxvt 9.30 ends it with a bare ESC, which the decoder leaves to what follows.
+      {"\x1b]4;3;rgb:aaaa/5555/0000", Reply{Kind::kPaletteEntry, 3, 0, {0xaa, 0x55, 0x00}}},
       {"\x1b]11;rgb:0000/0000/0000\a", std::nullopt},
   };
   for (const ReplyCase& c : cases) {
@@ -156,6 +157,28 @@ TEST(TerminalAnswersTest, BatchSplitAtEveryByteAmongKeys) {
       EXPECT_EQ(profile.palette, batch.palette);
       EXPECT_EQ(answers.start_cursor(), (CursorReport{7, 3}));
     }
+  }
+}
+
+// urxvt's answers as they came, split at every byte: the bare ESC that ends its palette reply is taken
+// for the Esc key (the start throws typed keys away), and the report after it still counts.
+TEST(TerminalAnswersTest, UrxvtPaletteReplyEndedByABareEsc) {
+  const std::string bytes = "\x1b[1;1R\x1b[?2026;0$y\x1b]4;3;rgb:cdcd/cdcd/0000\x1b\x1b[2;2R\x1b[2;3R";
+  for (std::size_t split = 0; split <= bytes.size(); ++split) {
+    SCOPED_TRACE("split after " + std::to_string(split));
+    KeyDecoder decoder(KeyDialect::kRxvt);
+    TerminalAnswers answers;
+    decoder.ExpectReplies(console::kCursorQuestions);
+    for (const std::string& piece : {bytes.substr(0, split), bytes.substr(split)}) {
+      decoder.Feed(piece);
+      for (const std::string& reply : decoder.TakeReplies()) answers.Take(reply);
+    }
+    ASSERT_TRUE(answers.complete());
+    const TerminalProfile profile = answers.ProfileFrom(kNamedXterm);
+    EXPECT_EQ(profile.repeats, Repeats::kNone);
+    EXPECT_EQ(profile.palette, PaletteControl::kNone) << "the reply said the set did not take";
+    decoder.Expire();
+    EXPECT_EQ(Drain(decoder), std::vector<KeyString>{KeyString(1, '\x1b')});
   }
 }
 
