@@ -504,8 +504,9 @@ std::optional<KeyString> KeyDecoder::Next() {
   while (!held_.empty() && skipping_ == Skipping::kNone) {
     std::optional<Token> token = TokenAt(held_, settled_, 0, {dialect_, replies_expected()});
     if (!token) return std::nullopt;
-    if (token->reply != ReplyKind::kNone)
+    if (token->reply != ReplyKind::kNone) {
       KeepReply(0, token->length, token->reply == ReplyKind::kCursorReport, replies_);
+    }
     Erase(0, token->length);
     if (token->tail != Tail::kNone) {
       skipping_ = token->tail == Tail::kString ? Skipping::kString : Skipping::kSequence;

@@ -44,7 +44,7 @@ inline constexpr int kCursorQuestions = 3;
 class TerminalAnswers {
  public:
   // One reply that came for the questions, in the order they came; any other is ignored.
-  void Take(std::string_view reply);
+  void Take(std::string_view bytes);
   // The last question was answered.
   bool complete() const { return cursor_reports_.size() == kCursorQuestions; }
   // Where the cursor was before the questions moved it, if the terminal said.

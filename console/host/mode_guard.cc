@@ -1,14 +1,12 @@
 // Terminal modes given back by the same object that set them.
 #include "console/host/mode_guard.h"
 
-#include <utility>
-
 #include "console/host/signal_bridge.h"
 
 namespace console {
 
 ModeGuard::ModeGuard(Terminal& terminal, const TerminalProfile& profile, std::optional<Palette> own_palette)
-    : terminal_(terminal), own_palette_(std::move(own_palette)) {
+    : terminal_(terminal), own_palette_(own_palette) {
   // Before anything is set up, so that a signal at any moment of the start undoes what was done.
   Learn(profile);
 }
