@@ -29,6 +29,11 @@ int Repeats(const std::string& output) {
   return repeats;
 }
 
+// The reset at the end shows what is held first, after the last frame began.
+bool ResetShowsHeldOutput(const std::string& output) {
+  return output.find("\x1b[?2026l\x1b[0m", output.rfind("\x1b[?2026h")) != std::string::npos;
+}
+
 // Whether the last word on private mode `mode` in `output` switched it off.
 bool LeftOff(const std::string& output, int mode) {
   const std::string prefix = "\x1b[?" + std::to_string(mode);
@@ -174,6 +179,21 @@ TEST_F(TerminalAnswers, SynchronizedOutputEndsWithThePasswordExit) {
   ASSERT_NO_FATAL_FAILURE(RunGameAndAwaitMenu());
   ASSERT_NO_FATAL_FAILURE(LeaveWithPassword());
   EXPECT_FALSE(session_->terminal().holding_output());
+  EXPECT_TRUE(ResetShowsHeldOutput(session_->Output()));
+}
+
+// The end screen's bursts are frames too, and its end by a signal leaves nothing held.
+TEST(EndScreenAnswers, BurstsAreFramesAndASignalLeavesNothingHeld) {
+  PtyOptions options;
+  options.argv = {QUAFINAL_PATH};
+  options.env = TerminalEnvironment("xterm-256color");
+  options.terminal.synchronized_output = true;
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor([&] { return session.terminal().frames() >= 5; }, kTimeout));
+  ASSERT_TRUE(session.Signal(SIGTERM)) << session.last_error();
+  ASSERT_TRUE(session.WaitForExit(kTimeout));
+  EXPECT_EQ(session.ExitStatus(), 128 + SIGTERM);
+  EXPECT_FALSE(session.terminal().holding_output());
 }
 
 // On a screen far larger than any the menu is centred, as on a small one.
