@@ -39,11 +39,13 @@ try urxvt urxvt -e
 try urxvt-as-xterm urxvt -tn xterm -e
 try urxvt-as-xterm-256color urxvt -tn xterm-256color -e
 try st st -e
+try st-as-xterm st -e env TERM=xterm
 try mlterm mlterm -e
+try mlterm-as-xterm mlterm -e env TERM=xterm
 if command -v screen >/dev/null; then
   LANG=C.UTF-8 screen -dmS "answers$$" "$probe" "$results/screen"
   for _ in $(seq 50); do [ -s "$results/screen" ] && break; sleep 0.1; done
-  screen -S "answers$$" -X quit 2>/dev/null || true
+  screen -S "answers$$" -X quit >/dev/null 2>&1 || true
   echo "== screen"
   cat "$results/screen" 2>/dev/null || echo "(no result)"
 fi

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "console/key_decoder.h"
 #include "console/key_table.h"
 #include "console/terminal_answers.h"
+#include "console/terminal_modes.h"
 #include "console/terminal_profile.h"
 
 namespace {
@@ -53,6 +55,18 @@ const char* RepeatsName(console::Repeats repeats) {
   return "?";
 }
 
+const char* ColoursName(console::ColourDepth colours) {
+  switch (colours) {
+    case console::ColourDepth::kAnsi16:
+      return "16";
+    case console::ColourDepth::kCube256:
+      return "256";
+    case console::ColourDepth::kTrueColour:
+      return "24-bit";
+  }
+  return "?";
+}
+
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -81,6 +95,7 @@ int main(int argc, char** argv) {
   console::TerminalAnswers answers;
   std::string replies;
   std::string came;
+  std::optional<console::Rgb> brown;  // entry 3 as answered after the set
   decoder.ExpectReplies(console::kCursorQuestions);
   const auto start = std::chrono::steady_clock::now();
   if (write(STDOUT_FILENO, questions.data(), questions.size()) < 0) return 1;
@@ -98,6 +113,8 @@ int main(int argc, char** argv) {
     decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
     for (const std::string& reply : decoder.TakeReplies()) {
       replies += Escaped(reply) + " ";
+      const std::optional<console::Reply> parsed = console::ParseReply(reply);
+      if (parsed && parsed->kind == console::Reply::Kind::kPaletteEntry && parsed->first == 3) brown = parsed->colour;
       answers.Take(reply);
     }
     if (round_trip.count() < 0 && answers.complete()) {
@@ -118,9 +135,10 @@ int main(int argc, char** argv) {
       << "repeats: by name " << RepeatsName(named.repeats) << ", answered " << RepeatsName(profile.repeats) << "\n"
       << "kitty keyboard: " << (profile.kitty_keyboard ? "yes" : "no")
       << ", synchronized output: " << (profile.synchronized_output ? "yes" : "no") << ", palette: "
-      << (named.palette == console::PaletteControl::kOsc4
-              ? (profile.palette == console::PaletteControl::kOsc4 ? "set (took or not answered)" : "set did not take")
-              : "not set")
-      << "\n";
+      << (named.palette != console::PaletteControl::kOsc4 ? "not set"
+          : !brown                                        ? "set, not answered"
+          : *brown == console::VgaPalette()[3]            ? "set, took"
+                                                          : "set, did not take")
+      << ", colours: by name " << ColoursName(named.colours) << ", answered " << ColoursName(profile.colours) << "\n";
   return 0;
 }

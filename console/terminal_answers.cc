@@ -124,6 +124,9 @@ constexpr std::string_view kSynchronizedOutputQuestion = "\x1b[?2026$p";
 // ANSI 3 is the PC's brown, the entry a theme changes most (to a yellow).
 constexpr int kPaletteSlot = 3;
 constexpr std::string_view kPaletteQuestion = "\x1b]4;3;?\x1b\\";
+// An entry of the 256-colour cube (the brown nearest the PC's): answered, the terminal has the cube.
+constexpr int kCubeSlot = 130;
+constexpr std::string_view kCubeQuestion = "\x1b]4;130;?\x1b\\";
 // Written where the first paint draws over them. Not on row 1: a report of row 1 that comes after we
 // stopped waiting would read as a function key (CSI 1;5R is Ctrl+F3).
 constexpr std::string_view kRepeatPlace = "\x1b[2H";
@@ -148,10 +151,12 @@ std::string QuestionBytes(const TerminalProfile& named, std::string_view glyph) 
   std::string out(kCursorQuestion);
   out += kKeyboardFlagsQuestion;
   out += kSynchronizedOutputQuestion;
-  // Whether a palette set takes shows only after one; the set-up sends it again anyway.
+  // Whether a palette set takes shows only after one; the set-up sends it again anyway. The reset
+  // undoes it even where the answers change nothing else.
   if (named.palette == PaletteControl::kOsc4) {
     out += Osc4(VgaPalette());
     out += kPaletteQuestion;
+    out += kCubeQuestion;
   }
   out += kRepeatPlace;
   out += ' ';
@@ -178,6 +183,7 @@ void TerminalAnswers::Take(std::string_view bytes) {
       return;
     case Reply::Kind::kPaletteEntry:
       if (reply->first == kPaletteSlot) palette_entry_ = reply->colour;
+      if (reply->first == kCubeSlot) cube_answered_ = true;
       return;
     case Reply::Kind::kDeviceAttributes:
       return;
@@ -200,8 +206,12 @@ TerminalProfile TerminalAnswers::ProfileFrom(const TerminalProfile& named) const
   profile.repeats = !blank_repeated ? Repeats::kNone : glyph_repeated ? Repeats::kAll : Repeats::kAsciiOnly;
   profile.kitty_keyboard = keyboard_flags_.has_value();
   profile.synchronized_output = synchronized_output_mode_ && Switchable(*synchronized_output_mode_);
-  // A set that did not take is not sent again, and there is nothing to put back.
-  if (palette_entry_ && *palette_entry_ != VgaPalette()[kPaletteSlot]) profile.palette = PaletteControl::kNone;
+  // Where the set did not take (or only in part: some terminals take the first entry of a sequence
+  // only), the cube's colours are the PC's if the terminal has them; else its own 16 stay. The set and
+  // the reset go out as before, so that whatever part of the set took is put back.
+  if (palette_entry_ && *palette_entry_ != VgaPalette()[kPaletteSlot] && cube_answered_) {
+    profile.colours = ColourDepth::kCube256;
+  }
   return profile;
 }
 

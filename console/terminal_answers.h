@@ -58,6 +58,7 @@ class TerminalAnswers {
   std::optional<int> keyboard_flags_;
   std::optional<int> synchronized_output_mode_;
   std::optional<Rgb> palette_entry_;
+  bool cube_answered_ = false;
 };
 
 }  // namespace console

@@ -12,6 +12,7 @@
 namespace tests {
 namespace {
 
+using console::ColourDepth;
 using console::CursorReport;
 using console::KeyDecoder;
 using console::KeyDialect;
@@ -76,46 +77,54 @@ struct Batch {
   Repeats repeats;
   bool kitty_keyboard;
   bool synchronized_output;
-  PaletteControl palette;
+  ColourDepth colours;
 };
 
 const Batch kBatches[] = {
     {"repeats all, knows every question",
-     {"\x1b[7;3R", "\x1b[?0u", "\x1b[?2026;2$y", "\x1b]4;3;rgb:aaaa/5555/0000\x1b\\", "\x1b[2;5R", "\x1b[2;9R"},
+     {"\x1b[7;3R", "\x1b[?0u", "\x1b[?2026;2$y", "\x1b]4;3;rgb:aaaa/5555/0000\x1b\\",
+      "\x1b]4;130;rgb:afaf/5f5f/0000\x1b\\", "\x1b[2;5R", "\x1b[2;9R"},
      Repeats::kAll,
      true,
      true,
-     PaletteControl::kOsc4},
+     ColourDepth::kAnsi16},
     {"no repeat under an xterm name, palette answered with BEL",
      {"\x1b[7;3R", "\x1b]4;3;rgb:aaaa/5555/0000\a", "\x1b[2;2R", "\x1b[2;3R"},
      Repeats::kNone,
      false,
      false,
-     PaletteControl::kOsc4},
+     ColourDepth::kAnsi16},
     {"repeats ASCII only",
      {"\x1b[7;3R", "\x1b[2;5R", "\x1b[2;6R"},
      Repeats::kAsciiOnly,
      false,
      false,
-     PaletteControl::kOsc4},
-    {"palette set ignored, mode 2026 unknown",
-     {"\x1b[7;3R", "\x1b[?2026;0$y", "\x1b]4;3;rgb:cdcd/cdcd/0000\x1b\\", "\x1b[2;5R", "\x1b[2;9R"},
+     ColourDepth::kAnsi16},
+    {"palette set ignored, the cube there, mode 2026 unknown",
+     {"\x1b[7;3R", "\x1b[?2026;0$y", "\x1b]4;3;rgb:cdcd/cdcd/0000\x1b\\", "\x1b]4;130;rgb:af/5f/00\a", "\x1b[2;5R",
+      "\x1b[2;9R"},
      Repeats::kAll,
      false,
      false,
-     PaletteControl::kNone},
+     ColourDepth::kCube256},
+    {"palette set ignored, no cube answered",
+     {"\x1b[7;3R", "\x1b]4;3;rgb:cdcd/cdcd/0000\a", "\x1b[2;5R", "\x1b[2;9R"},
+     Repeats::kAll,
+     false,
+     false,
+     ColourDepth::kAnsi16},
     {"device attributes nobody asked for are passed over",
      {"\x1b[7;3R", "\x1b[?62;c", "\x1b[?2026;1$y", "\x1b[2;5R", "\x1b[2;9R"},
      Repeats::kAll,
      false,
      true,
-     PaletteControl::kOsc4},
+     ColourDepth::kAnsi16},
     {"a wide glyph is no repeat",
      {"\x1b[7;3R", "\x1b[2;5R", "\x1b[2;13R"},
      Repeats::kAsciiOnly,
      false,
      false,
-     PaletteControl::kOsc4},
+     ColourDepth::kAnsi16},
 };
 
 std::vector<KeyString> Drain(KeyDecoder& decoder) {
@@ -154,16 +163,20 @@ TEST(TerminalAnswersTest, BatchSplitAtEveryByteAmongKeys) {
       EXPECT_EQ(profile.repeats, batch.repeats);
       EXPECT_EQ(profile.kitty_keyboard, batch.kitty_keyboard);
       EXPECT_EQ(profile.synchronized_output, batch.synchronized_output);
-      EXPECT_EQ(profile.palette, batch.palette);
+      EXPECT_EQ(profile.colours, batch.colours);
+      // The set goes out and is undone as before, whatever part of it took.
+      EXPECT_EQ(profile.palette, PaletteControl::kOsc4);
       EXPECT_EQ(answers.start_cursor(), (CursorReport{7, 3}));
     }
   }
 }
 
-// urxvt's answers as they came, split at every byte: the bare ESC that ends its palette reply is taken
-// for the Esc key (the start throws typed keys away), and the report after it still counts.
+// urxvt's answers as they came (with a set that did not take), split at every byte: the bare ESC that
+// ends its palette replies is at most taken for the Esc key (the start throws typed keys away), and
+// what follows still counts.
 TEST(TerminalAnswersTest, UrxvtPaletteReplyEndedByABareEsc) {
-  const std::string bytes = "\x1b[1;1R\x1b[?2026;0$y\x1b]4;3;rgb:cdcd/cdcd/0000\x1b\x1b[2;2R\x1b[2;3R";
+  const std::string bytes =
+      "\x1b[1;1R\x1b[?2026;0$y\x1b]4;3;rgb:cdcd/cdcd/0000\x1b\x1b]4;130;rgb:afaf/5f5f/0000\x1b\x1b[2;2R\x1b[2;3R";
   for (std::size_t split = 0; split <= bytes.size(); ++split) {
     SCOPED_TRACE("split after " + std::to_string(split));
     KeyDecoder decoder(KeyDialect::kRxvt);
@@ -176,9 +189,9 @@ TEST(TerminalAnswersTest, UrxvtPaletteReplyEndedByABareEsc) {
     ASSERT_TRUE(answers.complete());
     const TerminalProfile profile = answers.ProfileFrom(kNamedXterm);
     EXPECT_EQ(profile.repeats, Repeats::kNone);
-    EXPECT_EQ(profile.palette, PaletteControl::kNone) << "the reply said the set did not take";
+    EXPECT_EQ(profile.colours, ColourDepth::kCube256) << "the set did not take, the cube is there";
     decoder.Expire();
-    EXPECT_EQ(Drain(decoder), std::vector<KeyString>{KeyString(1, '\x1b')});
+    for (const KeyString& key : Drain(decoder)) EXPECT_EQ(key, KeyString(1, '\x1b'));
   }
 }
 
@@ -226,6 +239,7 @@ TEST(TerminalAnswersTest, QuestionsEndWithTheRepeatTests) {
   const std::size_t set = with_palette.find(console::Osc4(console::VgaPalette()));
   ASSERT_NE(set, std::string::npos);
   EXPECT_GT(with_palette.find("\x1b]4;3;?\x1b\\"), set);
+  EXPECT_GT(with_palette.find("\x1b]4;130;?\x1b\\"), set);
   EXPECT_NE(with_palette.find("\x1b[?u"), std::string::npos);
   EXPECT_NE(with_palette.find("\x1b[?2026$p"), std::string::npos);
   const TerminalProfile tmux{.family = TerminalFamily::kTmux, .repeats = Repeats::kAsciiOnly};
