@@ -21,26 +21,31 @@ enum class Tail {
   kString,    // anything up to the string terminator
 };
 
+// What a terminal's reply is to the decoder: a cursor report counts the reports still expected.
+enum class ReplyKind { kNone, kCursorReport, kOther };
+
 // One character or sequence from the front of the held bytes.
 struct Token {
   size_t length = 0;
   std::optional<KeyString> key;  // nullopt: dropped
-  std::optional<CursorReport> report;
+  ReplyKind reply = ReplyKind::kNone;
   Tail tail = Tail::kNone;
 };
 
 struct ReadContext {
   KeyDialect dialect;
-  bool report_expected;
+  bool replies_expected;
 };
 
-Token Dropped(size_t length) { return Token{length, std::nullopt, std::nullopt, Tail::kNone}; }
+Token Dropped(size_t length) { return Token{length, std::nullopt, ReplyKind::kNone, Tail::kNone}; }
 
 Token Delivered(size_t length, std::optional<KeyString> key) {
-  return Token{length, std::move(key), std::nullopt, Tail::kNone};
+  return Token{length, std::move(key), ReplyKind::kNone, Tail::kNone};
 }
 
-Token CutOff(size_t length, Tail tail) { return Token{length, std::nullopt, std::nullopt, tail}; }
+Token CutOff(size_t length, Tail tail) { return Token{length, std::nullopt, ReplyKind::kNone, tail}; }
+
+Token Replied(size_t length, ReplyKind reply) { return Token{length, std::nullopt, reply, Tail::kNone}; }
 
 KeyString Extended(uint8_t scan) { return KeyString{'\0', static_cast<char>(scan)}; }
 
@@ -195,11 +200,10 @@ std::optional<KeyString> KeyFor(const SequenceCode& code, int extra_modifiers, K
 }
 
 // A reply to CSI 6n (CSI r;c R) or to DECXCPR CSI ?6n (CSI ?r;c;p R).
-std::optional<CursorReport> AsCursorReport(char marker, const Parameters& parameters) {
+bool IsCursorReport(char marker, const Parameters& parameters) {
   const bool plain = marker == 0 && parameters.count == 2;
   const bool extended = marker == '?' && (parameters.count == 2 || parameters.count == 3);
-  if (!plain && !extended) return std::nullopt;
-  return CursorReport{parameters.values[0], parameters.values[1]};
+  return plain || extended;
 }
 
 // sequence: ESC, '[' or 'O', parameter and intermediate bytes, the final byte.
@@ -214,14 +218,16 @@ Token FinishedSequence(std::string_view sequence, int extra_modifiers, const Rea
     marker = body[0];
     body.remove_prefix(1);
   }
+  // While replies are expected CSI 1;2R is a report, not xterm's Shift+F3.
+  if (csi && context.replies_expected) {
+    const std::optional<Parameters> numbers = ParseParameters(body);
+    if (final_byte == 'R' && numbers && IsCursorReport(marker, *numbers)) {
+      return Replied(sequence.size(), ReplyKind::kCursorReport);
+    }
+    if (marker == '?') return Replied(sequence.size(), ReplyKind::kOther);
+  }
   const std::optional<Parameters> parameters = ParseParameters(body);
   if (!parameters) return dropped;
-  // While a report is outstanding CSI 1;2R is the report, not xterm's Shift+F3.
-  if (csi && final_byte == 'R' && context.report_expected) {
-    if (std::optional<CursorReport> report = AsCursorReport(marker, *parameters)) {
-      return Token{sequence.size(), std::nullopt, report, Tail::kNone};
-    }
-  }
   if (marker != 0) return dropped;
   const std::optional<SequenceCode> code =
       csi ? CsiCode(final_byte, *parameters) : FinalForm(SequenceForm::kSs3Final, final_byte, *parameters);
@@ -333,10 +339,11 @@ StringEnd FindStringEnd(std::string_view bytes, size_t position, bool settled) {
   return {position, settled};
 }
 
-// A control string after its introducer of `introducer` bytes: dropped whole, never a key.
-std::optional<Token> ReadControlString(std::string_view bytes, size_t introducer, bool settled) {
+// A control string after its introducer of `introducer` bytes: dropped whole, never a key; a reply
+// where it is one that was asked for.
+std::optional<Token> ReadControlString(std::string_view bytes, size_t introducer, bool settled, bool reply = false) {
   const StringEnd string_end = FindStringEnd(bytes, introducer, settled);
-  if (string_end.finished) return Dropped(string_end.end);
+  if (string_end.finished) return reply ? Replied(string_end.end, ReplyKind::kOther) : Dropped(string_end.end);
   if (string_end.end >= KeyDecoder::kMaxStringBytes) return CutOff(string_end.end, Tail::kString);
   return std::nullopt;
 }
@@ -371,7 +378,7 @@ std::optional<Token> ReadC1Control(std::string_view bytes, uint8_t control, size
   if (token->length <= 2) return Dropped(introducer);
   token->length = token->length - 2 + introducer;
   token->key.reset();
-  token->report.reset();
+  token->reply = ReplyKind::kNone;
   return token;
 }
 
@@ -393,7 +400,7 @@ std::optional<C1At> C1Control(std::string_view bytes) {
 }
 
 // ESC and a string introducer: a control string, or Alt with that key.
-std::optional<Token> ReadEscapeString(std::string_view bytes, bool settled) {
+std::optional<Token> ReadEscapeString(std::string_view bytes, const ReadContext& context, bool settled) {
   const char next = bytes[1];
   // Nothing after it in time: it was Alt with that key, as ESC [ alone is Alt+[.
   if (bytes.size() == 2) {
@@ -405,7 +412,8 @@ std::optional<Token> ReadEscapeString(std::string_view bytes, bool settled) {
   const auto after = static_cast<uint8_t>(bytes[2]);
   const bool parameter_follows = after >= 0x20 && after <= 0x3F;
   if ((next == 'P' || next == 'X') && !parameter_follows) return Delivered(2, ExtendedKey(AltScanCode(next)));
-  return ReadControlString(bytes, 2, settled);
+  // An operating system command is how a palette entry is answered.
+  return ReadControlString(bytes, 2, settled, next == ']' && context.replies_expected);
 }
 
 // ESC ESC: rxvt and screen put Alt as an ESC in front of a whole sequence; otherwise it is Alt+Esc.
@@ -414,11 +422,13 @@ std::optional<Token> ReadDoubleEscape(std::string_view bytes, const ReadContext&
     if (!settled) return std::nullopt;
     return Dropped(2);
   }
+  // The first ESC was the Esc key, pressed just before a reply came in.
+  if (bytes[2] == ']' && context.replies_expected) return Delivered(1, KeyString(1, kEsc));
   if (bytes[2] != '[' && bytes[2] != 'O') return Dropped(2);
   std::optional<Token> inner = ReadSequence(bytes.substr(1), kAltBit, context, settled);
   if (!inner) return std::nullopt;
-  // A report has no Alt: the first ESC was the Esc key, pressed just before the report came in.
-  if (inner->report) return Delivered(1, KeyString(1, kEsc));
+  // A reply has no Alt.
+  if (inner->reply != ReplyKind::kNone) return Delivered(1, KeyString(1, kEsc));
   ++inner->length;
   return inner;
 }
@@ -430,7 +440,7 @@ std::optional<Token> ReadEscape(std::string_view bytes, const ReadContext& conte
   }
   const char next = bytes[1];
   if (next == '[' || next == 'O') return ReadSequence(bytes, 0, context, settled);
-  if (kStringIntroducers.find(next) != std::string_view::npos) return ReadEscapeString(bytes, settled);
+  if (kStringIntroducers.find(next) != std::string_view::npos) return ReadEscapeString(bytes, context, settled);
   if (next == kEsc) return ReadDoubleEscape(bytes, context, settled);
   if (static_cast<uint8_t>(next) >= 0x80) {
     // Alt with a non-ASCII character has no PC code: drop the whole character with it.
@@ -492,16 +502,15 @@ void KeyDecoder::Feed(std::string_view bytes) {
 
 std::optional<KeyString> KeyDecoder::Next() {
   while (!held_.empty() && skipping_ == Skipping::kNone) {
-    std::optional<Token> token = TokenAt(held_, settled_, 0, {dialect_, report_expected_});
+    std::optional<Token> token = TokenAt(held_, settled_, 0, {dialect_, replies_expected()});
     if (!token) return std::nullopt;
+    if (token->reply != ReplyKind::kNone) {
+      KeepReply(0, token->length, token->reply == ReplyKind::kCursorReport, replies_);
+    }
     Erase(0, token->length);
     if (token->tail != Tail::kNone) {
       skipping_ = token->tail == Tail::kString ? Skipping::kString : Skipping::kSequence;
       SkipCutOffTail();
-    }
-    if (token->report) {
-      report_ = token->report;
-      report_expected_ = false;
     }
     if (token->key) return std::move(token->key);
   }
@@ -513,7 +522,7 @@ std::optional<std::chrono::milliseconds> KeyDecoder::PendingTimeout() const {
   if (skipping_ == Skipping::kString) return kSequenceWait;
   size_t position = 0;
   while (position < held_.size()) {
-    const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, report_expected_});
+    const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, replies_expected()});
     if (!token) {
       // Only a bare Esc (or Alt+Esc) waits briefly; a started sequence or character may take longer.
       const bool escape_only = held_.find_first_not_of(kEsc, position) == std::string::npos;
@@ -542,45 +551,45 @@ void KeyDecoder::Flush() {
 
 bool KeyDecoder::Empty() const { return held_.empty() && skipping_ != Skipping::kString; }
 
-void KeyDecoder::ExpectCursorReport() {
-  report_expected_ = true;
-  report_.reset();
+void KeyDecoder::ExpectReplies(int cursor_reports) {
+  cursor_reports_expected_ = cursor_reports;
+  replies_.clear();
 }
 
-std::optional<CursorReport> KeyDecoder::TakeCursorReport() {
-  if (report_) {
-    const std::optional<CursorReport> report = report_;
-    report_.reset();
-    return report;
-  }
-  if (!report_expected_) return std::nullopt;
-  // Keys typed before the report arrived stay where they are, for Next().
+std::vector<std::string> KeyDecoder::TakeReplies() {
+  std::vector<std::string> replies = std::exchange(replies_, {});
+  // Keys typed before a reply arrived stay where they are, for Next().
   size_t position = 0;
-  while (position < held_.size()) {
-    const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, report_expected_});
-    if (!token) return std::nullopt;
-    if (token->report) {
+  while (position < held_.size() && replies_expected()) {
+    const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, replies_expected()});
+    if (!token) break;
+    if (token->reply != ReplyKind::kNone) {
+      KeepReply(position, token->length, token->reply == ReplyKind::kCursorReport, replies);
       Erase(position, token->length);
-      // The keys before the report were read with the report after them; keep that reading,
-      // so that an Esc pressed just before it stays the Esc key.
+      // The keys before the reply were read with the reply after them; keep that reading, so that an
+      // Esc pressed just before it stays the Esc key.
       settled_ = std::max(settled_, position);
-      report_expected_ = false;
-      return token->report;
+      continue;
     }
     position += token->length;
-    // Garbage typed before the report must not hide it: look past the whole over-long sequence.
+    // Garbage typed before the reply must not hide it: look past the whole over-long sequence.
     if (token->tail != Tail::kNone) {
       const CutOffTail tail = FindCutOffTail(held_, position, token->tail);
-      if (!tail.finished) return std::nullopt;
+      if (!tail.finished) break;
       position = tail.end;
     }
   }
-  return std::nullopt;
+  return replies;
 }
 
-void KeyDecoder::CancelCursorReport() {
-  report_expected_ = false;
-  report_.reset();
+void KeyDecoder::CancelReplies() {
+  cursor_reports_expected_ = 0;
+  replies_.clear();
+}
+
+void KeyDecoder::KeepReply(size_t position, size_t length, bool cursor_report, std::vector<std::string>& replies) {
+  if (cursor_report) --cursor_reports_expected_;
+  replies.push_back(held_.substr(position, length));
 }
 
 void KeyDecoder::Erase(size_t position, size_t length) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/key_table.h"
 
@@ -48,16 +49,22 @@ class KeyDecoder {
   // How many bytes are held, for checks that the decoder stays small.
   std::size_t held_bytes() const { return held_.size(); }
 
-  // One cursor position report (CSI row;col R) is outstanding: take it as a report, not as a key.
-  void ExpectCursorReport();
-  // The report once it has arrived, found behind any keys typed before it (they stay for Next()).
-  std::optional<CursorReport> TakeCursorReport();
-  // Stops waiting for a report.
-  void CancelCursorReport();
+  // Questions are out whose answers end with `cursor_reports` cursor position reports: until the last
+  // of them has come, the terminal's replies are kept for TakeReplies(), not read as keys (CSI 1;2R is a
+  // report then, not Shift+F3). Replies that come later are dropped, as any reply nobody asked for.
+  void ExpectReplies(int cursor_reports);
+  // The replies that have come, oldest first, found behind any keys typed before them (they stay for
+  // Next()).
+  std::vector<std::string> TakeReplies();
+  // Whether the last expected cursor report is still to come.
+  bool replies_expected() const { return cursor_reports_expected_ > 0; }
+  // Stops waiting for replies.
+  void CancelReplies();
 
  private:
   void Erase(size_t position, size_t length);
   void SkipCutOffTail();
+  void KeepReply(size_t position, size_t length, bool cursor_report, std::vector<std::string>& replies);
 
   KeyDialect dialect_;
   std::string held_;
@@ -68,8 +75,8 @@ class KeyDecoder {
   // an ESC that may start a string's terminator).
   enum class Skipping { kNone, kSequence, kString };
   Skipping skipping_ = Skipping::kNone;
-  bool report_expected_ = false;
-  std::optional<CursorReport> report_;
+  int cursor_reports_expected_ = 0;
+  std::vector<std::string> replies_;  // taken out by Next()
 };
 
 }  // namespace console

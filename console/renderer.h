@@ -17,11 +17,12 @@ class Renderer {
 
   // The terminal's size. The grid is centred on a larger terminal; on a smaller one as many rows are
   // cut above as below and as many columns left as right, the odd one off the bottom or the right.
-  // Everything is drawn again at the next Draw. A size beyond kMaxRows x kMaxColumns (a broken
-  // emulator's report) counts as that.
+  // Everything is drawn again at the next Draw. A size beyond kMaxRows x kMaxColumns, which no real
+  // screen has (an 8K screen in a 4x6 font has 1920 columns and 720 rows), is a broken
+  // emulator's report and counts as that, so that what a paint sends stays bounded.
   void Resize(int rows, int columns);
-  static constexpr int kMaxRows = 500;
-  static constexpr int kMaxColumns = 1000;
+  static constexpr int kMaxRows = 1024;
+  static constexpr int kMaxColumns = 2048;
   // Forget what the terminal shows, because something else drew on it: from now on every cell the
   // grid changes is sent, and the margins are blanked again, but what it does not change stays; a
   // character the other program cut off is ended where the next Draw of the whole grid covers it.

@@ -14,18 +14,24 @@ using Families = unsigned;
 constexpr Families Bit(TerminalFamily family) { return 1u << static_cast<unsigned>(family); }
 
 constexpr Families kEveryFamily = ~0u;
-constexpr Families kKnownFamilies = kEveryFamily & ~Bit(TerminalFamily::kOther);
 constexpr Families kXtermLike = Bit(TerminalFamily::kXterm) | Bit(TerminalFamily::kKitty) | Bit(TerminalFamily::kRxvt);
 constexpr Families kWithAlternateScreen = kXtermLike | Bit(TerminalFamily::kTmux) | Bit(TerminalFamily::kScreen);
 
 struct Undo {
   std::string_view bytes;
   Families where;
+  // Also to every terminal that has this, whatever its family.
+  bool TerminalProfile::*capability = nullptr;
 };
 
+constexpr Families kNoFamily = 0;
+
 // In this order: leaving the alternate screen restores a saved cursor with its attributes, character
-// sets and origin mode, so everything else comes after it.
+// sets and origin mode, so everything else comes after it. Private modes that a terminal does not know
+// it ignores, so the input modes go to every family; all of them before the attribute reset, which
+// also undoes CSI > 4 m where a parser drops the '>' and reads an underline.
 constexpr Undo kUndo[] = {
+    {kShowHeldOutputBytes, kNoFamily, &TerminalProfile::synchronized_output},  // what follows shown at once
     {"\x1b[?1049l", kWithAlternateScreen},
     {"\x1b(B\x1b)B\x0f", kEveryFamily},  // G0 and G1 ASCII, G0 shifted in
     {"\x1b[4l", kEveryFamily},           // replace, not insert
@@ -35,10 +41,10 @@ constexpr Undo kUndo[] = {
     {"\x1b[?1l", kEveryFamily},          // normal cursor keys (both forms are decoded anyway)
     {"\x1b>", kEveryFamily},             // numeric keypad: keypad Enter sends CR
     // One mode per sequence: some terminals (libvterm among them) act on the first parameter only.
-    {"\x1b[?9l\x1b[?1000l", kKnownFamilies},  // the mouse reports the console knows too
-    {"\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1016l", kWithAlternateScreen},
-    {"\x1b[?2004l\x1b[?1004l", kXtermLike | Bit(TerminalFamily::kTmux)},     // bracketed paste, focus events
-    {"\x1b[=0;1u", Bit(TerminalFamily::kKitty)},                             // kitty keyboard flags cleared
+    {"\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l", kEveryFamily},  // mouse reports
+    {"\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1016l", kEveryFamily},          // their encodings
+    {"\x1b[?2004l\x1b[?1004l", kEveryFamily},                                // bracketed paste, focus events
+    {"\x1b[=0;1u", kNoFamily, &TerminalProfile::kitty_keyboard},             // kitty keyboard flags cleared
     {"\x1b[>4m", Bit(TerminalFamily::kXterm) | Bit(TerminalFamily::kTmux)},  // modifyOtherKeys off
     {"\x1b[0m", kEveryFamily},
     // Ours: the renderer writes the last column and moves explicitly, and a command expects wrapping.
@@ -52,6 +58,10 @@ constexpr Families kMetaSendsEscape = kEveryFamily & ~Bit(TerminalFamily::kLinux
 
 bool SentTo(Families where, const TerminalProfile& profile) { return (where & Bit(profile.family)) != 0; }
 
+bool SentTo(const Undo& undo, const TerminalProfile& profile) {
+  return SentTo(undo.where, profile) || (undo.capability != nullptr && profile.*undo.capability);
+}
+
 constexpr char kHex[] = "0123456789abcdef";
 
 void AppendHexByte(uint8_t value, std::string& out) {
@@ -59,13 +69,14 @@ void AppendHexByte(uint8_t value, std::string& out) {
   out += kHex[value & 15];
 }
 
+}  // namespace
+
 Palette VgaPalette() {
   Palette palette{};
   for (const PcColour& colour : kPcColours) palette[colour.ansi] = {colour.red, colour.green, colour.blue};
   return palette;
 }
 
-// One OSC 4 for all 16 entries.
 std::string Osc4(const Palette& palette) {
   std::string out = "\x1b]4";
   for (std::size_t slot = 0; slot < palette.size(); ++slot) {
@@ -81,6 +92,8 @@ std::string Osc4(const Palette& palette) {
   out += '\a';
   return out;
 }
+
+namespace {
 
 // The console's own form: exactly seven hex digits and no terminator per entry.
 std::string LinuxPalette(const Palette& palette) {
@@ -100,7 +113,7 @@ std::string LinuxPalette(const Palette& palette) {
 std::string SetUpBytes(const TerminalProfile& profile) {
   std::string out;
   for (const Undo& undo : kUndo) {
-    if (SentTo(undo.where, profile)) out += undo.bytes;
+    if (SentTo(undo, profile)) out += undo.bytes;
   }
   if (SentTo(kMetaSendsEscape, profile)) out += kMetaSendsEscapeOn;
   switch (profile.palette) {
@@ -117,7 +130,9 @@ std::string SetUpBytes(const TerminalProfile& profile) {
 }
 
 std::string ResetBytes(const TerminalProfile& profile, const std::optional<Palette>& own_palette) {
-  std::string out = "\x1b[0m";
+  // A frame cut off by a signal or a stall must not keep the terminal from showing what follows.
+  std::string out = profile.synchronized_output ? std::string(kShowHeldOutputBytes) : std::string();
+  out += "\x1b[0m";
   if (SentTo(kMetaSendsEscape, profile)) out += kMetaSendsEscapeRestore;
   switch (profile.palette) {
     case PaletteControl::kOsc4:

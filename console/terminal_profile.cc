@@ -106,6 +106,7 @@ TerminalProfile ProfileFor(const TerminalEnvironment& environment) {
       IsUtf8(environment.charset) || IsPlainAscii(environment.charset) ? GlyphSet::kUtf8 : GlyphSet::kAscii;
   profile.palette = PaletteFor(profile.family, profile.colours, environment.virtual_console);
   profile.repeats = RepeatsFor(profile.family);
+  profile.kitty_keyboard = profile.family == TerminalFamily::kKitty;
   // GNU screen erases in the default colours unless configured otherwise; of others we do not know.
   profile.erases_in_colour = profile.family != TerminalFamily::kScreen && profile.family != TerminalFamily::kOther;
   return profile;

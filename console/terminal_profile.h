@@ -13,7 +13,7 @@ enum class TerminalFamily {
   kOther,         // unknown: only what every VT100 descendant accepts
   kLinuxConsole,  // linux
   kXterm,         // xterm and the terminals that claim to be it (VTE, Konsole)
-  kKitty,         // xterm-kitty, foot, alacritty: also the kitty keyboard protocol
+  kKitty,         // xterm-kitty, foot, alacritty
   kRxvt,          // rxvt, rxvt-unicode
   kTmux,          // tmux, or screen* inside tmux
   kScreen,        // GNU screen
@@ -33,6 +33,10 @@ struct TerminalProfile {
   // Erasing fills with the current background colour (the terminfo flag bce), so black margins can be
   // erased instead of written cell by cell.
   bool erases_in_colour = true;
+  // Keys can be switched to the kitty keyboard protocol (a game may leave its flags pushed).
+  bool kitty_keyboard = false;
+  // Holds what it shows between CSI ? 2026 h and l (synchronized output).
+  bool synchronized_output = false;
 
   // No blink (it shows as a bright background), own cursor shape, no complete-attribute shortcuts.
   bool linux_console() const { return family == TerminalFamily::kLinuxConsole; }

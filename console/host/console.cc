@@ -61,26 +61,31 @@ Console::Console()
       raw_(terminal_),
       modes_(terminal_, profile_, OwnPalette(profile_, terminal_.tty_fd())),
       keyboard_(terminal_, KeyDialectFromTerm(Env("TERM"))),
-      output_(terminal_, modes_, Renderer(profile_, GlyphsFor(profile_, terminal_.tty_fd()))),
-      screen_(output_, AskCursor()) {
+      glyphs_(GlyphsFor(profile_, terminal_.tty_fd())),
+      probe_(keyboard_, modes_, profile_, glyphs_),
+      output_(terminal_, modes_, Renderer(probe_.profile(), glyphs_)),
+      screen_(output_, StartCursor()) {
   // What was typed before the start does not count.
   keyboard_.FlushTypeAhead();
 }
 
 Console::~Console() noexcept { Release(); }
 
+// What was drawn is shown in full before a key is read or the program sleeps.
 KeyString Console::PollKey() {
   Service();
+  output_.EndFrame();
   return keyboard_.PollKey();
 }
 
 void Console::WaitForKey() {
+  output_.EndFrame();
   keyboard_.WaitForKey();
   Service();
 }
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
-  output_.Flush();
+  output_.EndFrame();
   // Signals alone, no input: keys that nobody reads would keep standard input readable, and the sleep short.
   terminal_.Wait(at_most, Terminal::Wake::kSignalOnly);
   Service();
@@ -90,6 +95,12 @@ void Console::FlushTypeAhead() { keyboard_.FlushTypeAhead(); }
 
 std::optional<CursorPosition> Console::AskCursor() {
   const std::optional<CursorReport> report = keyboard_.AskCursorPosition(kCursorReportPatience);
+  if (!report) return std::nullopt;
+  return output_.GridPosition(*report);
+}
+
+std::optional<CursorPosition> Console::StartCursor() const {
+  const std::optional<CursorReport> report = probe_.start_cursor();
   if (!report) return std::nullopt;
   return output_.GridPosition(*report);
 }

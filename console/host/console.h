@@ -12,6 +12,7 @@
 #include "console/host/raw_mode.h"
 #include "console/host/signal_bridge.h"
 #include "console/host/terminal.h"
+#include "console/host/terminal_probe.h"
 #include "console/host/terminal_screen.h"
 #include "console/key_source.h"
 #include "console/terminal_profile.h"
@@ -60,13 +61,17 @@ class Console : public KeySource {
  private:
   Terminal terminal_;        // which descriptors are the console
   SignalBridge signals_;     // from here on any signal gives the terminal back
-  TerminalProfile profile_;  // what the terminal shows and accepts
+  TerminalProfile profile_;  // what TERM says the terminal shows and accepts
   RawMode raw_;              // the user's settings remembered, raw mode entered
   ModeGuard modes_;          // the reset handed to the handlers; the set-up goes with the first output
   Keyboard keyboard_;        // reads and decodes keys
+  GlyphTable glyphs_;        // how each code is drawn
+  TerminalProbe probe_;      // what the terminal answered, before anything is drawn
   TerminalScreen output_;    // renders the grid
   TextScreen screen_;        // the model, from the console's cursor on
   bool released_ = false;
+
+  std::optional<CursorPosition> StartCursor() const;
 };
 
 // Runs a program's body on its console and returns the exit status: 0 after a normal end or a

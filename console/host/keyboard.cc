@@ -2,6 +2,9 @@
 #include "console/host/keyboard.h"
 
 #include <array>
+#include <utility>
+
+#include "console/terminal_answers.h"
 
 namespace console {
 
@@ -61,24 +64,35 @@ void Keyboard::FlushTypeAhead() {
   decoder_.Flush();
 }
 
-std::optional<CursorReport> Keyboard::AskCursorPosition(std::chrono::milliseconds patience) {
-  if (!terminal_.input_is_terminal() || !terminal_.has_screen()) return std::nullopt;
-  decoder_.ExpectCursorReport();
-  if (!terminal_.Write("\x1b[6n")) {
+std::vector<std::string> Keyboard::Ask(std::string_view questions, int cursor_reports,
+                                       std::chrono::milliseconds patience) {
+  std::vector<std::string> replies;
+  if (!terminal_.input_is_terminal() || !terminal_.has_screen()) return replies;
+  decoder_.ExpectReplies(cursor_reports);
+  if (!terminal_.Write(questions)) {
     // A terminal that takes nothing cannot answer either.
-    decoder_.CancelCursorReport();
-    return std::nullopt;
+    decoder_.CancelReplies();
+    return replies;
   }
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     ReadWaiting();
-    if (std::optional<CursorReport> report = decoder_.TakeCursorReport()) return report;
+    for (std::string& reply : decoder_.TakeReplies()) replies.push_back(std::move(reply));
+    if (!decoder_.replies_expected()) return replies;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     terminal_.Wait(left + std::chrono::milliseconds(1), Terminal::Wake::kInputOnly);
   }
-  decoder_.CancelCursorReport();
+  decoder_.CancelReplies();
+  return replies;
+}
+
+std::optional<CursorReport> Keyboard::AskCursorPosition(std::chrono::milliseconds patience) {
+  for (const std::string& bytes : Ask("\x1b[6n", 1, patience)) {
+    const std::optional<Reply> reply = ParseReply(bytes);
+    if (reply && reply->kind == Reply::Kind::kCursorPosition) return CursorReport{reply->first, reply->second};
+  }
   return std::nullopt;
 }
 

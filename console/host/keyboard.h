@@ -5,6 +5,9 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/host/host_only.h"
 #include "console/host/terminal.h"
@@ -33,7 +36,11 @@ class Keyboard {
   void FlushTypeAhead();
   // Sleeps until a key may be there: input readable, a pending Esc due, or a signal.
   void WaitForKey();
-  // Asks the terminal where its cursor is; keys that arrive meanwhile stay queued.
+  // Writes questions whose answers end with `cursor_reports` cursor reports, and returns the replies
+  // that came before the last of them, or before `patience` ran out; keys that arrive meanwhile stay
+  // queued.
+  std::vector<std::string> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience);
+  // Asks the terminal where its cursor is.
   std::optional<CursorReport> AskCursorPosition(std::chrono::milliseconds patience);
 
  private:

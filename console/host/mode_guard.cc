@@ -6,8 +6,14 @@
 namespace console {
 
 ModeGuard::ModeGuard(Terminal& terminal, const TerminalProfile& profile, std::optional<Palette> own_palette)
-    : terminal_(terminal), profile_(profile), reset_(ResetBytes(profile, own_palette)) {
+    : terminal_(terminal), own_palette_(own_palette) {
   // Before anything is set up, so that a signal at any moment of the start undoes what was done.
+  Learn(profile);
+}
+
+void ModeGuard::Learn(const TerminalProfile& profile) {
+  profile_ = profile;
+  reset_ = ResetBytes(profile_, own_palette_);
   signal_bridge::SetResetBytes(reset_);
 }
 

@@ -22,6 +22,8 @@ class ModeGuard {
   ModeGuard(ModeGuard&&) = delete;
   ModeGuard& operator=(ModeGuard&&) = delete;
 
+  // What the terminal answered at start: the set-up and the reset from now on are its own.
+  void Learn(const TerminalProfile& profile);
   // The set-up if it is owed, for the front of the next output; empty otherwise.
   std::string TakeOwedSetUp();
   // Something else had the terminal (a command, a stop): the set-up is owed again.
@@ -33,6 +35,7 @@ class ModeGuard {
  private:
   Terminal& terminal_;
   TerminalProfile profile_;
+  std::optional<Palette> own_palette_;
   std::string reset_;
   bool set_up_owed_ = true;
   bool set_up_sent_ = false;

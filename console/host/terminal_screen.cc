@@ -19,9 +19,20 @@ TerminalScreen::TerminalScreen(Terminal& terminal, ModeGuard& modes, Renderer re
   renderer_.Resize(rows, columns);
 }
 
-void TerminalScreen::Send(std::string bytes) {
+void TerminalScreen::Send(std::string bytes, bool ends_frame) {
   bytes.insert(0, std::exchange(held_, {}));
-  bytes.insert(0, modes_.TakeOwedSetUp());
+  const std::string set_up = modes_.TakeOwedSetUp();
+  // The set-up ends any frame: the terminal was given back, or stalled half-way through one.
+  if (!set_up.empty()) frame_open_ = false;
+  if (renderer_.profile().synchronized_output && !bytes.empty() && !frame_open_) {
+    bytes.insert(0, kHoldOutputBytes);
+    frame_open_ = true;
+  }
+  if (ends_frame && frame_open_) {
+    bytes += kShowHeldOutputBytes;
+    frame_open_ = false;
+  }
+  bytes.insert(0, set_up);
   if (bytes.empty() || terminal_.Write(bytes)) return;
   // Dropped, as all output is while the terminal takes nothing: everything goes again, at once when
   // it takes output again or with the next output otherwise.
@@ -50,6 +61,11 @@ void TerminalScreen::ShowCells(const Grid& cells, CellRange changed) {
 }
 
 void TerminalScreen::Flush() { Send({}); }
+
+void TerminalScreen::EndFrame() {
+  if (held_.empty() && !frame_open_) return;
+  Send({}, true);
+}
 
 void TerminalScreen::ScrollCells(const Grid& cells) {
   last_cells_ = &cells;

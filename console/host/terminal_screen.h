@@ -26,6 +26,9 @@ class TerminalScreen : public ScreenOutput {
   // wait. A program that draws in bursts and sleeps between them makes one write per burst.
   void HoldDraws() { holding_ = true; }
   void Flush();
+  // Where the terminal holds output (synchronized output), everything sent since the last call is one
+  // frame that it shows at once; this shows it, held draws included. Elsewhere the same as Flush.
+  void EndFrame();
 
   // A position the terminal reported, as the grid position it stands for.
   CursorPosition GridPosition(const CursorReport& report) const;
@@ -37,8 +40,9 @@ class TerminalScreen : public ScreenOutput {
   void CatchUp();
 
  private:
-  // Writes `bytes`, after the set-up if one is owed and what is held.
-  void Send(std::string bytes);
+  // Writes `bytes`, after the set-up if one is owed and what is held; inside a frame where the terminal
+  // holds output, and ending it when told.
+  void Send(std::string bytes, bool ends_frame = false);
 
   Terminal& terminal_;
   ModeGuard& modes_;
@@ -46,6 +50,7 @@ class TerminalScreen : public ScreenOutput {
   const Grid* last_cells_ = nullptr;
   bool cursor_shown_ = true;
   bool holding_ = false;
+  bool frame_open_ = false;
   std::string held_;
   bool repaint_owed_ = false;
 };

@@ -386,7 +386,14 @@ CursorView VtermScreen::GetCursor() const {
 // ---------------------------------------------------------------------------------------------
 
 PtySession::PtySession(PtyOptions options)
-    : screen_(options.rows, options.cols, [this](std::string_view bytes) { WriteReply(bytes); }) {
+    : answers_(options.terminal.answers),
+      screen_(options.rows, options.cols,
+              [this](std::string_view bytes) {
+                if (answers_) WriteReply(bytes);
+              }),
+      played_(
+          options.terminal, [this](std::string_view bytes) { screen_.Feed(bytes); },
+          [this](std::string_view bytes) { WriteReply(bytes); }) {
   if (options.argv.empty()) throw std::runtime_error("PtyOptions.argv is empty");
 
   OwnedFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -483,7 +490,7 @@ bool PtySession::PumpOnce(Clock::time_point deadline) {
   if (got > 0) {
     const std::string_view bytes(buffer.data(), static_cast<size_t>(got));
     output_ += bytes;
-    screen_.Feed(bytes);
+    played_.Feed(bytes);
     return true;
   }
   // Linux reports EIO on the master once the last slave descriptor is closed.

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/played_terminal.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -30,6 +32,8 @@ struct PtyOptions {
   std::string stdout_file;
   // Session leader with the pty as controlling terminal; otherwise only its own process group.
   bool new_session = true;
+  // How the terminal differs from libvterm.
+  TerminalTraits terminal;
 };
 
 // The test runner's environment.
@@ -127,6 +131,7 @@ class PtySession {
   std::string RowUtf8(int row) const { return screen_.RowUtf8(row); }
   CursorView GetCursor() const { return screen_.GetCursor(); }
   const VtermScreen& screen() const { return screen_; }
+  const PlayedTerminal& terminal() const { return played_; }
   // Every byte the program wrote.
   const std::string& Output() const { return output_; }
 
@@ -153,7 +158,9 @@ class PtySession {
   void WriteReply(std::string_view bytes);
 
   int master_fd_ = -1;
+  bool answers_;
   VtermScreen screen_;
+  PlayedTerminal played_;
   std::string slave_name_;
   pid_t pid_ = -1;
   std::optional<int> exit_status_;

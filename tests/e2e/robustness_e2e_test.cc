@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "console/glyph_table.h"
+#include "console/renderer.h"
 #include "menu/menu_actions.h"
 #include "menu/menu_layout.h"
 #include "tests/e2e/menu_session.h"
@@ -1536,8 +1537,8 @@ TEST(RobustHugeTerminal, CountsAsTheBoundAndTheMenuWorks) {
   TempDir dir(kDirPrefix);
   WriteFile(dir / kLaunchFile, LaunchLines("true", kPassword, "true"));
   PtyOptions options = RecordedMenu(dir);
-  options.rows = 500;  // the bound, so that libvterm shows what the menu draws
-  options.cols = 1000;
+  options.rows = console::Renderer::kMaxRows;  // the bound, so that libvterm shows what the menu draws
+  options.cols = console::Renderer::kMaxColumns;
   PtySession session(options);
   ASSERT_TRUE(AwaitMenu(session));
   const size_t before = session.Output().size();

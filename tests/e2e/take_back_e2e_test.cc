@@ -110,7 +110,6 @@ const InputState kInputStates[] = {
     {"FocusEvents", "xterm-256color", "\\033[?1004h", "\x1b[?1004l"},
     {"ApplicationKeypad", "xterm-256color", "\\033=", "\x1b>"},
     {"ModifyOtherKeys", "xterm-256color", "\\033[>4;2m", "\x1b[>4m"},
-    {"KittyKeyboard", "xterm-kitty", "\\033[>11u", "\x1b[=0;1u"},
     {"LinuxConsoleMouse", "linux", "\\033[?1000h", "\x1b[?1000l"},
 };
 

@@ -115,16 +115,17 @@ void FuzzOne(std::string_view input) {
         CheckFlush(decoder);
         break;
       case Step::kReport:
-        // Odd lengths ask for a report, even ones look for it, as the host does around CSI 6n.
+        // Odd lengths ask for replies ending with up to three reports, even ones look for them, as the
+        // host does around its questions.
         if (length % 2 == 1) {
-          decoder.ExpectCursorReport();
+          decoder.ExpectReplies(static_cast<int>(length % 3) + 1);
         } else {
-          decoder.TakeCursorReport();
+          decoder.TakeReplies();
           Drain(decoder);
         }
         break;
       case Step::kCancelReport:
-        decoder.CancelCursorReport();
+        decoder.CancelReplies();
         Drain(decoder);
         break;
     }

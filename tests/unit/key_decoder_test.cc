@@ -14,7 +14,6 @@
 namespace tests {
 namespace {
 
-using console::CursorReport;
 using console::KeyDecoder;
 using console::KeyDialect;
 using console::KeyString;
@@ -315,66 +314,69 @@ TEST(KeyDecoderTest, FlushDiscardsEverythingHeld) {
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ext(45)});
 }
 
-struct ReportCase {
-  std::string reply;
-  CursorReport report;
-};
+// The replies taken so far, joined.
+std::string Replies(KeyDecoder& decoder) {
+  std::string joined;
+  for (const std::string& reply : decoder.TakeReplies()) joined += reply;
+  return joined;
+}
 
 TEST(KeyDecoderTest, CursorReportTakenOnlyWhileOutstandingAndKeysKeepTheirOrder) {
-  const std::vector<ReportCase> cases = {
-      {"\x1b[12;40R", {12, 40}},
-      {"\x1b[1;2R", {1, 2}},  // Shift+F3's bytes, but a report is outstanding
-      {"\x1b[?5;7;1R", {5, 7}},
+  const std::vector<std::string> replies = {
+      "\x1b[12;40R",
+      "\x1b[1;2R",  // Shift+F3's bytes, but a report is outstanding
+      "\x1b[?5;7;1R",
   };
   const std::vector<KeyString> typed = {Ext(72), Ch('q'), Ext(80)};
-  for (const ReportCase& test_case : cases) {
-    const std::string bytes = "\x1b[Aq" + test_case.reply + "\x1b[B";
+  for (const std::string& reply : replies) {
+    const std::string bytes = "\x1b[Aq" + reply + "\x1b[B";
     for (size_t split = 0; split < bytes.size(); ++split) {
-      SCOPED_TRACE(Visible(test_case.reply) + " split after " + std::to_string(split));
+      SCOPED_TRACE(Visible(reply) + " split after " + std::to_string(split));
       // The host asks for the report first and leaves the keys for later.
       KeyDecoder decoder(KeyDialect::kXterm);
-      decoder.ExpectCursorReport();
+      decoder.ExpectReplies(1);
       decoder.Feed(bytes.substr(0, split));
-      std::optional<CursorReport> report = decoder.TakeCursorReport();
+      std::string taken = Replies(decoder);
       decoder.Feed(bytes.substr(split));
-      if (!report) report = decoder.TakeCursorReport();
-      EXPECT_EQ(report, test_case.report);
+      taken += Replies(decoder);
+      EXPECT_EQ(taken, reply);
+      EXPECT_FALSE(decoder.replies_expected());
       EXPECT_EQ(Drain(decoder), typed);
       // Or it reads keys first; the report is kept for it.
       KeyDecoder reader(KeyDialect::kXterm);
-      reader.ExpectCursorReport();
+      reader.ExpectReplies(1);
       reader.Feed(bytes.substr(0, split));
       std::vector<KeyString> keys = Drain(reader);
       reader.Feed(bytes.substr(split));
       for (KeyString& key : Drain(reader)) keys.push_back(std::move(key));
       EXPECT_EQ(keys, typed);
-      EXPECT_EQ(reader.TakeCursorReport(), test_case.report);
+      EXPECT_EQ(Replies(reader), reply);
       // Taken: the same bytes are a key again, or dropped.
       reader.Feed("\x1b[1;2R\x1b[12;40R");
       EXPECT_EQ(Drain(reader), std::vector<KeyString>{Ext(86)}) << "Shift+F3, then the unasked reply dropped";
-      EXPECT_EQ(reader.TakeCursorReport(), std::nullopt);
+      EXPECT_EQ(Replies(reader), "");
     }
   }
 }
 
 TEST(KeyDecoderTest, CursorReportAfterEscOrCancel) {
   KeyDecoder decoder(KeyDialect::kXterm);
-  decoder.ExpectCursorReport();
+  decoder.ExpectReplies(1);
   // Esc pressed just before the reply came: not an Alt prefix to the report.
   decoder.Feed("\x1b\x1b[3;4R");
-  EXPECT_EQ(decoder.TakeCursorReport(), (CursorReport{3, 4}));
+  EXPECT_EQ(Replies(decoder), "\x1b[3;4R");
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ch(27)});
 
   // An over-long junk sequence typed before the reply does not hide it.
-  decoder.ExpectCursorReport();
+  decoder.ExpectReplies(1);
   decoder.Feed("\x1b[" + std::string(2 * KeyDecoder::kMaxSequenceBytes, '9') + "~q\x1b[5;6R");
-  EXPECT_EQ(decoder.TakeCursorReport(), (CursorReport{5, 6}));
+  EXPECT_EQ(Replies(decoder), "\x1b[5;6R");
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ch('q')});
 
-  decoder.ExpectCursorReport();
-  decoder.CancelCursorReport();
+  decoder.ExpectReplies(1);
+  decoder.CancelReplies();
   decoder.Feed("\x1b[12;40R");
-  EXPECT_EQ(decoder.TakeCursorReport(), std::nullopt);
+  EXPECT_EQ(Replies(decoder), "");
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{});
   EXPECT_TRUE(decoder.Empty());
 }
@@ -437,7 +439,7 @@ TEST(KeyDecoderTest, GarbageYieldsOnlyKeyStringsAndLeavesOnlyAnUnfinishedTail) {
   for (const auto& [bit, dialect] : kDialects) {
     SCOPED_TRACE(bit);
     KeyDecoder decoder(dialect);
-    decoder.ExpectCursorReport();
+    decoder.ExpectReplies(1);
     for (int round = 0; round < 3000; ++round) {
       std::string piece;
       for (uint32_t n = 1 + random(8); n > 0; --n) piece += alphabet[random(alphabet.size())];
@@ -449,8 +451,8 @@ TEST(KeyDecoderTest, GarbageYieldsOnlyKeyStringsAndLeavesOnlyAnUnfinishedTail) {
         ASSERT_TRUE(character || extended) << Visible(key) << " after " << Visible(piece);
       }
       ASSERT_TRUE(decoder.Empty() || decoder.PendingTimeout().has_value()) << "after " << Visible(piece);
-      decoder.TakeCursorReport();
-      decoder.ExpectCursorReport();
+      decoder.TakeReplies();
+      decoder.ExpectReplies(1 + static_cast<int>(random(3)));
     }
     decoder.Expire();
     Drain(decoder);

@@ -84,7 +84,13 @@ class ModeTerminal {
 
 constexpr TerminalProfile kXterm{.family = TerminalFamily::kXterm, .palette = PaletteControl::kOsc4};
 constexpr TerminalProfile kXterm256{.colours = ColourDepth::kCube256, .family = TerminalFamily::kXterm};
-constexpr TerminalProfile kKitty{.colours = ColourDepth::kTrueColour, .family = TerminalFamily::kKitty};
+constexpr TerminalProfile kKitty{
+    .colours = ColourDepth::kTrueColour, .family = TerminalFamily::kKitty, .kitty_keyboard = true};
+// An xterm name on a terminal that answered for the kitty keyboard protocol and synchronized output.
+constexpr TerminalProfile kAnsweringXterm{.colours = ColourDepth::kCube256,
+                                          .family = TerminalFamily::kXterm,
+                                          .kitty_keyboard = true,
+                                          .synchronized_output = true};
 constexpr TerminalProfile kTmux{.family = TerminalFamily::kTmux, .repeats = Repeats::kAsciiOnly};
 constexpr TerminalProfile kScreen{.family = TerminalFamily::kScreen, .repeats = Repeats::kNone};
 constexpr TerminalProfile kLinuxVt{
@@ -146,18 +152,19 @@ TEST(TerminalModesTest, SendsEachSequenceOnlyToTheFamiliesThatTakeIt) {
        {"u", "\x1b]P"}},
       {"xterm-256color", kXterm256, {"\x1b[?1049l", "\x1b[>4m"}, {"\x1b]4", "u"}},
       {"kitty", kKitty, {"\x1b[=0;1u", "\x1b[?1049l"}, {"\x1b[>4m", "\x1b]4"}},
+      {"kitty protocol under an xterm name", kAnsweringXterm, {"\x1b[=0;1u", "\x1b[>4m"}, {"\x1b]4"}},
       {"tmux", kTmux, {"\x1b[?1049l", "\x1b[?2004l\x1b[?1004l", "\x1b[>4m"}, {"u", "\x1b]"}},
-      {"screen", kScreen, {"\x1b[?1049l", "\x1b[?1003l", "\x1b[?1006l"}, {"2004", ">4m", "u", "\x1b]"}},
+      {"screen", kScreen, {"\x1b[?1049l", "\x1b[?1003l", "\x1b[?1006l", "\x1b[?2004l"}, {">4m", "u", "\x1b]"}},
       {"Linux console",
        kLinuxVt,
        {"\x1b[?9l\x1b[?1000l", "\x1b]P0000000\x1b]P1aa0000", "\x1b]P3aa5500\x1b]P40000aa",
         "\x1b]P600aaaa\x1b]P7aaaaaa"},
-       {"1049", "1006", "2004", "1036", ">4m", "u", "\x1b]4"}},
+       {"1049", "1036", ">4m", "u", "\x1b]4"}},
       {"TERM=linux over a line", kLinuxLine, {"\x1b(B"}, {"\x1b]", "1049"}},
       {"unknown",
        kOther,
        {"\x1b(B\x1b)B\x0f", "\x1b[4l", "\x1b[?6l", "\x1b[r", "\x1b[?5l", "\x1b>", "\x1b[?7h"},
-       {"1049", "1000", "2004", ">4m", "u", "\x1b]"}},
+       {"1049", ">4m", "u", "\x1b]"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +172,25 @@ TEST(TerminalModesTest, SendsEachSequenceOnlyToTheFamiliesThatTakeIt) {
     for (const std::string_view part : c.sent) EXPECT_NE(bytes.find(part), std::string::npos) << part.substr(1);
     for (const std::string_view part : c.not_sent) EXPECT_EQ(bytes.find(part), std::string::npos) << part.substr(1);
   }
+}
+
+// Mouse, paste and focus reports a game turned on are turned off on every terminal, whatever its name
+// (one that does not know a private mode ignores it), before the attribute reset.
+TEST(TerminalModesTest, InputModesAreUndoneEverywhereBeforeTheAttributeReset) {
+  const std::string_view undone[] = {"\x1b[?9l",    "\x1b[?1000l", "\x1b[?1001l", "\x1b[?1002l",
+                                     "\x1b[?1003l", "\x1b[?1005l", "\x1b[?1006l", "\x1b[?1015l",
+                                     "\x1b[?1016l", "\x1b[?2004l", "\x1b[?1004l"};
+  for (const TerminalProfile& profile : {kXterm, kKitty, kTmux, kScreen, kLinuxVt, kLinuxLine, kOther}) {
+    SCOPED_TRACE(static_cast<int>(profile.family));
+    const std::string bytes = console::SetUpBytes(profile);
+    const std::size_t attributes = bytes.find("\x1b[0m");
+    for (const std::string_view mode : undone) EXPECT_LT(bytes.find(mode), attributes) << mode.substr(1);
+  }
+  // Where output may be held, the set-up first shows what a game left held; the kitty flags go too.
+  const std::string answering = console::SetUpBytes(kAnsweringXterm);
+  EXPECT_EQ(answering.find("\x1b[?2026l"), 0u);
+  EXPECT_LT(answering.find("\x1b[=0;1u"), answering.find("\x1b[0m"));
+  EXPECT_EQ(console::SetUpBytes(kXterm).find("2026"), std::string::npos);
 }
 
 TEST(TerminalModesTest, ResetPutsTheTerminalsOwnPaletteBack) {
@@ -181,6 +207,8 @@ TEST(TerminalModesTest, ResetPutsTheTerminalsOwnPaletteBack) {
   for (const TerminalProfile& profile : {kXterm, kKitty, kTmux, kScreen, kLinuxVt, kOther}) {
     EXPECT_EQ(console::ResetBytes(profile, own).substr(0, 4), "\x1b[0m");
   }
+  // Where output may be held, the reset first lets the terminal show it.
+  EXPECT_EQ(console::ResetBytes(kAnsweringXterm, std::nullopt).substr(0, 12), "\x1b[?2026l\x1b[0m");
 }
 
 }  // namespace
