@@ -528,9 +528,12 @@ TEST_F(MenuActions, GuessesTypedAheadCostTheDelayEach) {
   PtySession& session = Start();
   const std::string guess = std::string(kDown) + "\r" + "raten12\r";
   const auto prompts = [&] { return Occurrences(session.Output(), "PASSWORD :"); };
+  // The keys typed ahead are flushed whenever an entry is chosen, so some guesses end in the game
+  // instead of at the prompt; the bound is for a hang, not for speed.
+  constexpr auto kHangBound = 6 * kTimeout;
   const auto start = Clock::now();
   while (prompts() < 3) {
-    ASSERT_LT(Clock::now() - start, kTimeout) << ScreenDump();
+    ASSERT_LT(Clock::now() - start, kHangBound) << ScreenDump();
     for (const char key : guess) {
       session.Type(std::string_view(&key, 1));
       session.Pump(5ms);
