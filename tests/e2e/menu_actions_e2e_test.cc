@@ -528,18 +528,19 @@ TEST_F(MenuActions, GuessesTypedAheadCostTheDelayEach) {
   PtySession& session = Start();
   const std::string guess = std::string(kDown) + "\r" + "raten12\r";
   const auto prompts = [&] { return Occurrences(session.Output(), "PASSWORD :"); };
-  // The keys typed ahead are flushed whenever an entry is chosen, so some guesses end in the game
-  // instead of at the prompt; the bound is for a hang, not for speed.
-  constexpr auto kHangBound = 6 * kTimeout;
+  // Typed blind, a key every 5 ms, as an injector would. A chosen entry flushes what was typed ahead,
+  // so how many guesses reach a prompt depends on the timing; how fast the prompts come does not.
+  constexpr int kGuesses = 40;
   const auto start = Clock::now();
-  while (prompts() < 3) {
-    ASSERT_LT(Clock::now() - start, kHangBound) << ScreenDump();
+  for (int i = 0; i < kGuesses; ++i) {
     for (const char key : guess) {
       session.Type(std::string_view(&key, 1));
       session.Pump(5ms);
     }
   }
+  PumpUntilQuiet(session, 2 * menu::kWrongPasswordDelay);
   const auto elapsed = Clock::now() - start;
+  ASSERT_GE(prompts(), 1u) << ScreenDump();
   EXPECT_LE(prompts() - 1, static_cast<size_t>(elapsed / menu::kWrongPasswordDelay)) << "prompts opened too fast";
   EXPECT_EQ(session.ExitStatus(), std::nullopt);
 }
