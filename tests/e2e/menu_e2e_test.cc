@@ -204,7 +204,7 @@ struct LaunchCase {
   const char* name;
   void (*prepare)(const TempDir&);
   bool remove_directory_before_enter;
-  bool needs_unprivileged_user;
+  bool unreadable_by_permissions;
   std::u32string_view message;  // empty: no error, the menu comes back
 };
 
@@ -226,15 +226,27 @@ const LaunchCase kLaunchCases[] = {
     {"RemovedDirectory", [](const TempDir&) {}, true, false, U"Pfad nicht gefunden"},
 };
 
+// Root reads a file without read permission through two capabilities; the menu started by setpriv
+// without them is refused as any other user is, so the case runs where the tests run as root.
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr const char* kWithoutReadCapabilities = "-dac_override,-dac_read_search";
+
+PtyOptions WithoutReadOverride(PtyOptions options) {
+  if (geteuid() != 0) return options;
+  options.argv.insert(options.argv.begin(), {kSetpriv, std::string("--inh-caps=") + kWithoutReadCapabilities,
+                                             std::string("--bounding-set=") + kWithoutReadCapabilities});
+  return options;
+}
+
 class MenuLaunchFile : public MenuTest, public testing::WithParamInterface<LaunchCase> {};
 
 TEST_P(MenuLaunchFile, IsReadAtEnter) {
   const LaunchCase& c = GetParam();
-  if (c.needs_unprivileged_user && geteuid() == 0) {
-    GTEST_SKIP() << "root reads a file without read permission";
-  }
   c.prepare(dir_);
-  Start(MenuOptions(dir_));
+  if (c.unreadable_by_permissions && geteuid() == 0) {
+    ASSERT_TRUE(std::filesystem::exists(kSetpriv)) << kSetpriv << " (util-linux) drops root's read capabilities";
+  }
+  Start(c.unreadable_by_permissions ? WithoutReadOverride(MenuOptions(dir_)) : MenuOptions(dir_));
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
   if (c.remove_directory_before_enter) {
     ASSERT_EQ(rmdir(dir_.path().c_str()), 0);
