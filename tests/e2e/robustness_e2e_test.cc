@@ -160,29 +160,16 @@ void ExpectMenuShown(const PtySession& session) {
   EXPECT_FALSE(session.GetCursor().visible);
 }
 
-bool PromptShown(const VtermScreen& screen) {
-  constexpr menu::MenuLayout layout = menu::kMenuLayout;
-  const Frame frame = FrameOf(screen);
-  return screen.RowText(layout.prompt_row + frame.top).substr(layout.PromptColumn() - 1 + frame.left, 10) ==
-         U"PASSWORD :";
-}
-
-// From the menu with entry 1 highlighted: entry 2, and its password prompt.
-void OpenPasswordPrompt(PtySession& session) {
-  session.Type(std::string(kDown) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return PromptShown(session.screen()); }, kTimeout));
-}
-
 // From the menu with entry 1 highlighted: a password that is not the exit one, and the menu back.
 void TypeWrongPassword(PtySession& session, std::string_view password) {
-  ASSERT_NO_FATAL_FAILURE(OpenPasswordPrompt(session));
+  ASSERT_TRUE(OpenPasswordPrompt(session));
   session.Type(std::string(password) + "\r");
-  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return !PasswordPromptShown(session.screen()) && MenuShown(session); }, kTimeout));
 }
 
 // From the menu with entry 1 highlighted: the exit password, and the program's end.
 void LeaveWithPassword(PtySession& session, std::string_view password) {
-  ASSERT_NO_FATAL_FAILURE(OpenPasswordPrompt(session));
+  ASSERT_TRUE(OpenPasswordPrompt(session));
   session.Type(std::string(password) + "\r");
   ASSERT_TRUE(session.WaitForExit(kTimeout));
   EXPECT_EQ(session.ExitStatus(), 0);
@@ -421,7 +408,7 @@ constexpr char32_t kShade = U'\u2593';
 // in columns 62-69, anything but the background beyond, or a gap of two columns before a dot,
 // which only a key string longer than two bytes could leave.
 std::optional<std::string> PromptFault(const VtermScreen& screen) {
-  if (!PromptShown(screen)) return std::nullopt;
+  if (!PasswordPromptShown(screen)) return std::nullopt;
   const std::u32string row = screen.RowText(kPromptRow);
   int previous_dot = kFirstDotColumn - 1;
   for (int col = kFirstDotColumn; col <= screen.cols(); ++col) {
@@ -451,7 +438,7 @@ DotAudit AuditPromptDots(std::string_view output) {
   for (size_t dot = output.find('.'); dot != std::string_view::npos; dot = output.find('.', start)) {
     replay.Feed(output.substr(start, dot + 1 - start));
     start = dot + 1;
-    if (!PromptShown(replay)) continue;
+    if (!PasswordPromptShown(replay)) continue;
     ++audit.prompt_dots;
     if (std::optional<std::string> fault = PromptFault(replay)) {
       audit.fault = *fault + " at output byte " + std::to_string(dot);
@@ -619,7 +606,7 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
       // Typed at the pace the menu reads, so that it sees the keys instead of flushing a backlog;
       // while a command runs they wait, and are flushed after it as any typed then. A prompt on the
       // screen may be a wrong password's pause.
-      const auto patience = Clock::now() + (PromptShown(session.screen()) ? kPastWrongPassword : 100ms);
+      const auto patience = Clock::now() + (PasswordPromptShown(session.screen()) ? kPastWrongPassword : 100ms);
       do {
         session.Pump(1ms);
       } while (queue.Waiting() > 0 && Clock::now() < patience);
@@ -627,7 +614,7 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
                                          << " keys";
       const std::optional<std::string> fault = PromptFault(session.screen());
       ASSERT_FALSE(fault) << *fault << " after " << keys << " keys";
-      if (PromptShown(session.screen())) ++prompts_seen;
+      if (PasswordPromptShown(session.screen())) ++prompts_seen;
     }
   }
   const DotAudit audit = AuditPromptDots(session.Output());
@@ -649,9 +636,9 @@ TEST_P(RobustStorm, MenuSurvivesRandomKeysAndAnswersAfterwards) {
   const std::optional<ProcessStat> stat = ReadProcessStat(session.pid());
   ASSERT_TRUE(stat);
   EXPECT_NE(stat->state, 'T') << "the menu is stopped";
-  if (PromptShown(session.screen())) {
+  if (PasswordPromptShown(session.screen())) {
     session.Type("\r");
-    ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()); }, kTimeout));
+    ASSERT_TRUE(session.WaitFor([&] { return !PasswordPromptShown(session.screen()); }, kTimeout));
     PumpUntilQuiet(session, 300ms);
   }
   if (!HighlightOn(session, 1)) {
@@ -1177,7 +1164,7 @@ TEST(RobustLaunchFile, HugeFileIsReadOnlyAsFarAsItsLinesNeed) {
   MakeSparse(dir / kLaunchFile, LaunchLines("true", kPassword, "true"), kGigabyte);
   PtySession session(RecordedMenu(dir));
   ASSERT_TRUE(AwaitMenu(session));
-  ASSERT_NO_FATAL_FAILURE(OpenPasswordPrompt(session));
+  ASSERT_TRUE(OpenPasswordPrompt(session));
   EXPECT_LT(BytesRead(session.pid()), kMostBytesRead);
   session.Type(std::string(kPassword) + "\r");
   ASSERT_TRUE(session.WaitForExit(kTimeout));
@@ -1513,17 +1500,17 @@ TEST(RobustPrompt, DropsStringsMouseReportsAndControlsWholeAndTakesEveryEnter) {
   WriteGame(dir, "printf " + std::string(kMarker) + "; : > game.ran");
   PtySession session(RecordedMenu(dir));
   ASSERT_TRUE(AwaitMenu(session));
-  ASSERT_NO_FATAL_FAILURE(OpenPasswordPrompt(session));
+  ASSERT_TRUE(OpenPasswordPrompt(session));
   for (const std::string_view bytes : no_keys) {
     session.Type(bytes);
     session.Pump(50ms);
   }
   PumpUntilQuiet(session, 200ms);
-  EXPECT_TRUE(PromptShown(session.screen())) << "the prompt ended";
+  EXPECT_TRUE(PasswordPromptShown(session.screen())) << "the prompt ended";
   EXPECT_EQ(session.Cell(kPromptRow, kFirstDotColumn).glyph, kShade) << "a dot appeared";
   // Keypad Enter in application keypad mode ends the prompt, kitty's Enter chooses an entry.
   session.Type("\x1bOM");
-  ASSERT_TRUE(session.WaitFor([&] { return !PromptShown(session.screen()) && MenuShown(session); }, kTimeout));
+  ASSERT_TRUE(session.WaitFor([&] { return !PasswordPromptShown(session.screen()) && MenuShown(session); }, kTimeout));
   session.Type("\x1b[13u");
   EXPECT_TRUE(PollUntil(
       session, [&] { return std::filesystem::exists(dir / "game.ran"); }, kTimeout));
