@@ -1,38 +1,16 @@
 // The terminal and the standard streams in odd states: closed descriptors, bytes that are no keys at
 // the password prompt, a huge reported size, and the menu stopped and continued.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iostream>
-#include <optional>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <tuple>
-#include <vector>
 
-#include "console/glyph_table.h"
 #include "console/renderer.h"
-#include "menu/menu_actions.h"
-#include "menu/menu_layout.h"
 #include "tests/e2e/menu_session.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/robustness_session.h"
