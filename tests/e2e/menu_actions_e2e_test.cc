@@ -526,12 +526,15 @@ TEST_F(MenuActions, GuessesTypedAheadCostTheDelayEach) {
   // instead of at the prompt; the bound is for a hang, not for speed.
   constexpr auto kHangBound = 6 * kTimeout;
   const auto start = Clock::now();
-  while (prompts() < 3) {
+  // The pause after each guess varies, so that the typing cannot fall in step with the game's runs
+  // and their flushes, which would eat every Down before its Enter for ever.
+  for (int guesses = 0; prompts() < 3; ++guesses) {
     ASSERT_LT(Clock::now() - start, kHangBound) << ScreenDump();
     for (const char key : guess) {
       session.Type(std::string_view(&key, 1));
       session.Pump(5ms);
     }
+    session.Pump(std::chrono::milliseconds(guesses % 7 * 3));
   }
   const auto elapsed = Clock::now() - start;
   EXPECT_LE(prompts() - 1, static_cast<size_t>(elapsed / menu::kWrongPasswordDelay)) << "prompts opened too fast";
