@@ -1,6 +1,6 @@
 // What every end-to-end test shares: one set of timeouts, one wait for conditions that change without
-// output, the processes read from /proc, the screen searched for a text, the key prompt answered, and
-// the names of table-driven cases.
+// output, the processes read from /proc, the screen searched for a text, the grid's place on the
+// terminal, the password prompt opened and the key prompt answered, and the names of table-driven cases.
 #ifndef TESTS_E2E_E2E_DRIVER_H_
 #define TESTS_E2E_E2E_DRIVER_H_
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "menu/menu_layout.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
@@ -68,6 +69,42 @@ inline bool ScreenShows(const PtySession& session, std::string_view text) {
     if (session.RowUtf8(row).find(text) != std::string::npos) return true;
   }
   return false;
+}
+
+// The programs' 80x25 grid stands centred on a larger terminal.
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+
+struct Frame {
+  int top = 0;
+  int left = 0;
+};
+
+inline Frame FrameOf(const VtermScreen& screen) { return {(screen.rows() - kRows) / 2, (screen.cols() - kCols) / 2}; }
+inline Frame FrameOf(const PtySession& session) { return FrameOf(session.screen()); }
+
+// The one oracle of "the password prompt is shown": its text where the layout puts it, in the grid
+// centred on the terminal.
+constexpr std::u32string_view kPasswordPrompt = U"PASSWORD :";
+
+inline bool PasswordPromptShown(const VtermScreen& screen) {
+  constexpr menu::MenuLayout layout = menu::kMenuLayout;
+  const Frame frame = FrameOf(screen);
+  const std::u32string row = screen.RowText(layout.prompt_row + frame.top);
+  const auto column = static_cast<size_t>(layout.PromptColumn() - 1 + frame.left);
+  return row.size() >= column + kPasswordPrompt.size() &&
+         std::u32string_view(row).substr(column, kPasswordPrompt.size()) == kPasswordPrompt;
+}
+
+inline bool AwaitPasswordPrompt(PtySession& session) {
+  return session.WaitFor([&] { return PasswordPromptShown(session.screen()); }, kTimeout);
+}
+
+// From the menu with the bar on entry 1: entry 2 chosen, and its prompt shown. A password typed
+// before the prompt shows would be flushed with the type-ahead.
+inline bool OpenPasswordPrompt(PtySession& session) {
+  session.Type("\x1b[B\r");
+  return AwaitPasswordPrompt(session);
 }
 
 inline size_t Occurrences(std::string_view text, std::string_view part) {

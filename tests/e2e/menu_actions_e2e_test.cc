@@ -152,12 +152,6 @@ class MenuActions : public testing::Test {
     session_->Type(keys + "\r");
   }
 
-  // Keys typed before the prompt shows would be flushed with the type-ahead.
-  bool OpenPasswordPrompt() {
-    Choose(2);
-    return session_->WaitForText(kPromptRow, kPromptColumn, U"PASSWORD :", kTimeout);
-  }
-
   // Error 5's report, then its key prompt; keys typed just as the prompt appears are flushed, so
   // the key is typed again until the program ends.
   void ExpectIllegalCallReport() {
@@ -335,7 +329,7 @@ TEST_P(CtrlZ, StopsNeitherTheMenuNorTheGame) {
   EXPECT_TRUE(WaitForRepaint(1));
   EXPECT_TRUE(dir_.Read("log").ends_with("done\n")) << dir_.Read("log");
 
-  ASSERT_TRUE(OpenPasswordPrompt());
+  ASSERT_TRUE(OpenPasswordPrompt(*session_));
   session.Type("x\r");
   if (from_shell) {
     ASSERT_TRUE(ScreenShowsWithin("shell> ")) << ScreenDump();
@@ -440,7 +434,7 @@ TEST_P(Password, PromptsWithDotsAndLeavesOnlyWhenItMatches) {
   const PasswordCase& c = GetParam();
   WriteLaunchFile("mark", c.exit_password);
   PtySession& session = Start();
-  ASSERT_TRUE(OpenPasswordPrompt());
+  ASSERT_TRUE(OpenPasswordPrompt(*session_));
   for (int col = kPromptColumn; col < kPromptColumn + 10; ++col) {
     SCOPED_TRACE(testing::Message() << "prompt column " << col);
     EXPECT_EQ(session.Cell(kPromptRow, col).fg, kBlack);
@@ -492,14 +486,14 @@ TEST_F(MenuActions, WrongPasswordKeptSoTheGameReturnsToTheMenu) {
   WriteLaunchFile("mark", "");
   // Through the recording interpreter, which clears the screen: the menu shows again only if it came back.
   PtySession& session = Start({RecordingInterpreter()});
-  ASSERT_TRUE(OpenPasswordPrompt());
+  ASSERT_TRUE(OpenPasswordPrompt(*session_));
   session.Type("x\r");
   ASSERT_TRUE(session.WaitFor([&] { return MenuShown(); }, kTimeout));
   Choose(1);
   ASSERT_TRUE(WaitForFile("log", "mark()\n"));
   EXPECT_TRUE(WaitForRepaint(1));
   EXPECT_EQ(session.ExitStatus(), std::nullopt);
-  ASSERT_TRUE(OpenPasswordPrompt());
+  ASSERT_TRUE(OpenPasswordPrompt(*session_));
   session.Type("\r");
   ExpectLeftToTheSystem();
 }
@@ -510,7 +504,7 @@ TEST_F(MenuActions, WrongPasswordKeptSoTheGameReturnsToTheMenu) {
 TEST_F(MenuActions, WrongPasswordBringsTheMenuBackNoSoonerThanTheDelayAndKeepsTheKeysTypedWithIt) {
   WriteLaunchFile("mark", "geheim");
   PtySession& session = Start();
-  ASSERT_TRUE(OpenPasswordPrompt());
+  ASSERT_TRUE(OpenPasswordPrompt(*session_));
   const auto typed = Clock::now();
   session.Type("x\r" + std::string(kDown) + std::string(kDown));
   ASSERT_TRUE(session.WaitFor([&] { return menu_session::MenuShown(session, 3); }, kTimeout)) << ScreenDump();

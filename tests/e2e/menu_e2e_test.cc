@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/menu_keys.h"
 #include "tests/e2e/menu_session.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
@@ -92,64 +93,20 @@ TEST_F(MenuTest, ResizeRedrawsTheGridCentred) {
 // ---------------------------------------------------------------------------------------------
 // Keys.
 
-struct CursorKeys {
-  const char* name;
-  const char* up;
-  const char* down;
-};
-
 class MenuCursorKeys : public MenuTest, public testing::WithParamInterface<CursorKeys> {};
 
 TEST_P(MenuCursorKeys, MoveTheHighlightAndWrapAtBothEnds) {
-  const CursorKeys& keys = GetParam();
-  struct Step {
-    const char* key;
-    int selection;
-  };
-  const Step steps[] = {
-      {keys.up, 3}, {keys.up, 2}, {keys.up, 1}, {keys.down, 2}, {keys.down, 3}, {keys.down, 1},
-  };
   Start(MenuOptions(dir_));
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
-  int step_number = 0;
-  for (const Step& step : steps) {
-    SCOPED_TRACE(testing::Message() << "step " << ++step_number << ", selection " << step.selection);
-    session_->Type(step.key);
-    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(step.selection); }, kTimeout));
-    ExpectMenu(step.selection);
-  }
+  ExpectCursorKeysWrap(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, MenuCursorKeys,
-                         testing::Values(CursorKeys{"Normal", "\x1b[A", "\x1b[B"},
-                                         CursorKeys{"Application", "\x1bOA", "\x1bOB"}),
-                         CaseName<CursorKeys>);
+INSTANTIATE_TEST_SUITE_P(Modes, MenuCursorKeys, testing::ValuesIn(kCursorKeyModes), CaseName<CursorKeys>);
 
 TEST_F(MenuTest, OtherKeysChangeNothing) {
-  struct Key {
-    const char* name;
-    const char* bytes;
-  };
-  const Key keys[] = {
-      {"Ctrl+C", "\x03"}, {"Ctrl+Z", "\x1a"}, {"Ctrl+\\", "\x1c"}, {"Esc", "\x1b"},        {"F1", "\x1bOP"},
-      {"F5", "\x1b[15~"}, {"a", "a"},         {"Q", "Q"},          {"\u00E4", "\xC3\xA4"},
-  };
   Start(MenuOptions(dir_));
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
-  // Away from entry 1, so that a key that restarted the menu would show.
-  session_->Type("\x1b[B");
-  ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(2); }, kTimeout));
-  for (const Key& key : keys) {
-    SCOPED_TRACE(key.name);
-    session_->Type(key.bytes);
-    // Also lets a lone Esc time out before the next key arrives.
-    session_->Pump(kSettle);
-    EXPECT_EQ(session_->ExitStatus(), std::nullopt);
-    ExpectMenu(2);
-  }
-  // Still reading keys, from where the selection was.
-  session_->Type("\x1b[B");
-  EXPECT_TRUE(AwaitMenu(3)) << MenuDifferences(3);
+  ExpectOtherKeysChangeNothing(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,7 +161,7 @@ struct LaunchCase {
   const char* name;
   void (*prepare)(const TempDir&);
   bool remove_directory_before_enter;
-  bool needs_unprivileged_user;
+  bool unreadable_by_permissions;
   std::u32string_view message;  // empty: no error, the menu comes back
 };
 
@@ -226,15 +183,27 @@ const LaunchCase kLaunchCases[] = {
     {"RemovedDirectory", [](const TempDir&) {}, true, false, U"Pfad nicht gefunden"},
 };
 
+// Root reads a file without read permission through two capabilities; the menu started by setpriv
+// without them is refused as any other user is, so the case runs where the tests run as root.
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr const char* kWithoutReadCapabilities = "-dac_override,-dac_read_search";
+
+PtyOptions WithoutReadOverride(PtyOptions options) {
+  if (geteuid() != 0) return options;
+  options.argv.insert(options.argv.begin(), {kSetpriv, std::string("--inh-caps=") + kWithoutReadCapabilities,
+                                             std::string("--bounding-set=") + kWithoutReadCapabilities});
+  return options;
+}
+
 class MenuLaunchFile : public MenuTest, public testing::WithParamInterface<LaunchCase> {};
 
 TEST_P(MenuLaunchFile, IsReadAtEnter) {
   const LaunchCase& c = GetParam();
-  if (c.needs_unprivileged_user && geteuid() == 0) {
-    GTEST_SKIP() << "root reads a file without read permission";
-  }
   c.prepare(dir_);
-  Start(MenuOptions(dir_));
+  if (c.unreadable_by_permissions && geteuid() == 0) {
+    ASSERT_TRUE(std::filesystem::exists(kSetpriv)) << kSetpriv << " (util-linux) drops root's read capabilities";
+  }
+  Start(c.unreadable_by_permissions ? WithoutReadOverride(MenuOptions(dir_)) : MenuOptions(dir_));
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
   if (c.remove_directory_before_enter) {
     ASSERT_EQ(rmdir(dir_.path().c_str()), 0);

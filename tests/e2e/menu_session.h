@@ -20,6 +20,7 @@
 #include "menu/menu_layout.h"
 #include "menu/menu_screen.h"
 #include "tests/e2e/e2e_driver.h"
+#include "tests/e2e/menu_keys.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
@@ -27,8 +28,6 @@ namespace tests::menu_session {
 
 using namespace e2e;  // NOLINT: the shared driver
 
-constexpr int kRows = 25;
-constexpr int kCols = 80;
 // PC background 11 shows as cyan, 3.
 constexpr int kHighlightShown = 3;
 
@@ -168,14 +167,6 @@ inline ExpectedGrid ExpectedMenu(int selection) {
 
 // ---------------------------------------------------------------------------------------------
 // The terminal's cells compared with the grid, which stands centred on a larger terminal.
-
-struct Frame {
-  int top = 0;
-  int left = 0;
-};
-
-inline Frame FrameOf(const VtermScreen& screen) { return {(screen.rows() - kRows) / 2, (screen.cols() - kCols) / 2}; }
-inline Frame FrameOf(const PtySession& session) { return FrameOf(session.screen()); }
 
 inline std::string CellText(const CellView& cell, int fg) {
   std::ostringstream text;
@@ -328,6 +319,36 @@ class MenuTest : public testing::Test {
     ExpectedGrid expected = WithText(ExpectedMenu(selection), report_row, *report);
     if (prompt) expected = WithText(expected, report_row + 2, kPrompt);
     return GridDifferences(*session_, expected, bold_is_bright_, read_cell_);
+  }
+
+  // From the first paint: the cursor keys of `keys` walk the bar round both ends.
+  void ExpectCursorKeysWrap(const CursorKeys& keys) {
+    int step_number = 0;
+    for (const CursorStep& step : kWrapSteps) {
+      SCOPED_TRACE(testing::Message() << "step " << ++step_number << ", selection " << step.selection);
+      session_->Type(step.up ? keys.up : keys.down);
+      ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(step.selection); }, kTimeout));
+      ExpectMenu(step.selection);
+    }
+  }
+
+  // From the first paint: each key of the table that reaches the program changes nothing, and the
+  // menu still reads keys from where the bar was.
+  void ExpectOtherKeysChangeNothing(bool under_wine) {
+    // Away from entry 1, so that a key that restarted the menu would show.
+    session_->Type("\x1b[B");
+    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(2); }, kTimeout));
+    for (const OtherKey& key : kOtherKeys) {
+      if (under_wine && !key.under_wine) continue;
+      SCOPED_TRACE(key.name);
+      session_->Type(key.bytes);
+      // Also lets a lone Esc time out before the next key arrives.
+      session_->Pump(kSettle);
+      EXPECT_EQ(session_->ExitStatus(), std::nullopt);
+      ExpectMenu(2);
+    }
+    session_->Type("\x1b[B");
+    EXPECT_TRUE(AwaitMenu(3)) << MenuDifferences(3);
   }
 
   // Presses a key until the prompt takes one, so no test waits out the pause by the clock.

@@ -106,8 +106,7 @@ class StalledOutput : public testing::Test {
   void LeaveWithPassword() {
     // The terminal ends for the harness only once no one holds it open any more.
     side_.reset();
-    session_->Type(std::string(kDown) + "\r");
-    ASSERT_TRUE(session_->WaitForText(18, 50, U"PASSWORD :", kTimeout));
+    ASSERT_TRUE(OpenPasswordPrompt(*session_));
     session_->Type("geheim\r");
     ASSERT_TRUE(session_->WaitForExit(kTimeout));
     EXPECT_EQ(session_->ExitStatus(), 0);

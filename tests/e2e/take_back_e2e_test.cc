@@ -87,7 +87,7 @@ TEST_P(TakeBackState, MenuComesBackExactlyAlsoAfterDownAndAWrongPassword) {
   EXPECT_TRUE(AwaitMenu(2)) << MenuDifferences(2);
   ExpectMenu(2);
   session_->Type("\r");
-  ASSERT_TRUE(session_->WaitForText(18, 50, U"PASSWORD :", kTimeout));
+  ASSERT_TRUE(AwaitPasswordPrompt(*session_));
   session_->Type("x\r");
   EXPECT_TRUE(AwaitMenu(1)) << MenuDifferences(1);
   ExpectMenu(1);
@@ -229,9 +229,7 @@ TEST_F(TakeBack, PasswordExitLeavesTheCursorAtTheTerminalsTopLeft) {
   options.cols = 100;
   Start(options);
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
-  session_->Type("\x1b[B\r");
-  ASSERT_TRUE(
-      session_->WaitForText(18 + FrameOf(*session_).top, 50 + FrameOf(*session_).left, U"PASSWORD :", kTimeout));
+  ASSERT_TRUE(OpenPasswordPrompt(*session_));
   session_->Type("geheim\r");
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 0);

@@ -70,8 +70,7 @@ class TerminalAnswers : public MenuTest {
   }
   static constexpr std::string_view kGameMark = "SPIEL-ENDE";
   void LeaveWithPassword() {
-    session_->Type("\x1b[B\r");
-    ASSERT_TRUE(session_->WaitForText(18, 50, U"PASSWORD :", kTimeout));
+    ASSERT_TRUE(OpenPasswordPrompt(*session_));
     session_->Type("geheim\r");
     ASSERT_TRUE(session_->WaitForExit(kTimeout));
     EXPECT_EQ(session_->ExitStatus(), 0);

@@ -10,6 +10,7 @@
 
 #include "menu/menu_layout.h"
 #include "tests/e2e/e2e_driver.h"
+#include "tests/e2e/menu_keys.h"
 #include "tests/e2e/menu_session.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/wine_session.h"
@@ -49,67 +50,21 @@ TEST_F(WineMenu, PaintsTheWholeScreenTable) {
   ExpectMenu(1);
 }
 
-struct CursorKeys {
-  const char* name;
-  const char* up;
-  const char* down;
-};
-
-void PrintTo(const CursorKeys& keys, std::ostream* out) { *out << keys.name; }
-
 class WineMenuCursorKeys : public WineMenu, public testing::WithParamInterface<CursorKeys> {};
 
 TEST_P(WineMenuCursorKeys, MoveTheHighlightAndWrapAtBothEnds) {
-  const CursorKeys& keys = GetParam();
-  struct Step {
-    const char* key;
-    int selection;
-  };
-  const Step steps[] = {
-      {keys.up, 3}, {keys.up, 2}, {keys.up, 1}, {keys.down, 2}, {keys.down, 3}, {keys.down, 1},
-  };
   StartUnderWine();
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
-  int step_number = 0;
-  for (const Step& step : steps) {
-    SCOPED_TRACE(testing::Message() << "step " << ++step_number << ", selection " << step.selection);
-    session_->Type(step.key);
-    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(step.selection); }, kTimeout));
-    ExpectMenu(step.selection);
-  }
+  ExpectCursorKeysWrap(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WineMenuCursorKeys,
-                         testing::Values(CursorKeys{"Normal", "\x1b[A", "\x1b[B"},
-                                         CursorKeys{"Application", "\x1bOA", "\x1bOB"}),
-                         CaseName<CursorKeys>);
+INSTANTIATE_TEST_SUITE_P(Modes, WineMenuCursorKeys, testing::ValuesIn(kCursorKeyModes), CaseName<CursorKeys>);
 
-// Ctrl+C reaches the program under wine only as a console control event, never as a key; it must
-// change nothing all the same. Ctrl+Z and Ctrl+\ are left out: wine keeps its terminal's signal keys,
-// so they stop or end wine itself before any program sees them.
+// The keys of the Linux test that reach a program under wine.
 TEST_F(WineMenu, BreakAndOtherKeysChangeNothing) {
-  struct Key {
-    const char* name;
-    const char* bytes;
-  };
-  const Key keys[] = {
-      {"Ctrl+C", "\x03"}, {"Esc", "\x1b"}, {"F1", "\x1bOP"},       {"F5", "\x1b[15~"},
-      {"a", "a"},         {"Q", "Q"},      {"\u00E4", "\xC3\xA4"},
-  };
   StartUnderWine();
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
-  // Away from entry 1, so that a key that restarted the menu would show.
-  session_->Type(kDown);
-  ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(2); }, kTimeout));
-  for (const Key& key : keys) {
-    SCOPED_TRACE(key.name);
-    session_->Type(key.bytes);
-    session_->Pump(kSettle);
-    EXPECT_EQ(session_->ExitStatus(), std::nullopt);
-    ExpectMenu(2);
-  }
-  session_->Type(kDown);
-  EXPECT_TRUE(AwaitMenu(3)) << MenuDifferences(3);
+  ExpectOtherKeysChangeNothing(true);
 }
 
 TEST_F(WineMenu, RightPasswordEndsWithStatusZeroOnABlankScreen) {
@@ -117,9 +72,7 @@ TEST_F(WineMenu, RightPasswordEndsWithStatusZeroOnABlankScreen) {
   dir_.Write("quamenu.dat", "spiel.bat\r\ngeheim\r\nquafinal.exe\r\n");
   StartUnderWine();
   ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
-  session_->Type(std::string(kDown) + "\r");
-  ASSERT_TRUE(
-      session_->WaitForText(menu::kMenuLayout.prompt_row, menu::kMenuLayout.PromptColumn(), U"PASSWORD :", kTimeout));
+  ASSERT_TRUE(OpenPasswordPrompt(*session_));
   session_->Type("geheim\r");
   ASSERT_TRUE(session_->WaitForExit(kTimeout));
   EXPECT_EQ(session_->ExitStatus(), 0);

@@ -11,21 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "menu/menu_layout.h"
+#include "tests/e2e/e2e_driver.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
 namespace tests {
 namespace {
 
-using std::chrono_literals::operator""s;
+using e2e::kTimeout;
 
-// Upper bound only; every wait returns as soon as its condition holds.
-constexpr auto kTimeout = 10s;
 constexpr std::u32string_view kTitle = U"Z A H L E N - Q U A R T O N - A U S W A H L M E N U    Version 1.0";
 constexpr std::string_view kDown = "\x1b[B";
-constexpr int kPromptRow = menu::kMenuLayout.prompt_row;
-constexpr int kPromptColumn = menu::kMenuLayout.PromptColumn();
 // Rows 1-23 take the end screen's characters; a few hundred show within moments.
 constexpr int kEndScreenRows = 23;
 constexpr int kEnoughCells = 200;
@@ -76,12 +72,7 @@ class InstalledPrograms : public testing::Test {
     session_->Type(keys + "\r");
   }
 
-  bool ScreenShows(std::string_view utf8) const {
-    for (int row = 1; row <= 25; ++row) {
-      if (session_->RowUtf8(row).find(utf8) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool ScreenShows(std::string_view utf8) const { return e2e::ScreenShows(*session_, utf8); }
 
   int DrawnCells(int first_row, int last_row) const {
     int drawn = 0;
@@ -116,8 +107,7 @@ class InstalledPrograms : public testing::Test {
 
 TEST_F(InstalledPrograms, MenuPaintsAndTheSamplePasswordLeaves) {
   ASSERT_NO_FATAL_FAILURE(StartMenu());
-  Choose(2);
-  ASSERT_TRUE(session_->WaitForText(kPromptRow, kPromptColumn, U"PASSWORD :", kTimeout)) << ScreenDump();
+  ASSERT_TRUE(e2e::OpenPasswordPrompt(*session_)) << ScreenDump();
   session_->Type(sample_lines_[1] + "\r");
   ASSERT_TRUE(session_->WaitForExit(kTimeout)) << ScreenDump();
   EXPECT_EQ(session_->ExitStatus(), 0);

@@ -1,10 +1,18 @@
-// The message catalogue: its shape, its exact bytes where a slip is easy, and the lookup fallback.
+// The message catalogue: its shape, German text in code page 437, a text for every key in use, and the
+// lookup fallback.
 #include "console/message_catalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/run_error.h"
 
 namespace tests {
 namespace {
@@ -28,36 +36,60 @@ TEST(MessageCatalogueTest, EveryEntryIsFoundByItsKeyAndTheGroupsHoldTheirCounts)
   EXPECT_EQ(per_group, expected);
 }
 
-// Texts with umlauts, sharp s, line breaks and blanks at the edges, where a wrong byte hides best.
-TEST(MessageCatalogueTest, TextsAreExactCodePage437Bytes) {
-  struct Case {
-    uint16_t key;
-    std::string_view text;
+// German text in code page 437: a text typed in UTF-8 or Latin-1 shows as box pieces and accented
+// capitals on the console, so every byte above 127 must be one of the German letters; controls are
+// the line breaks alone.
+TEST(MessageCatalogueTest, TextsAreGermanInCodePage437) {
+  constexpr std::u32string_view kGermanLetters = U"\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC\u00DF";
+  for (const auto& entry : CatalogueEntries()) {
+    SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << entry.key);
+    for (const char c : entry.text) {
+      const auto code = static_cast<uint8_t>(c);
+      if (code >= 0x80) {
+        EXPECT_NE(kGermanLetters.find(console::kCp437ToUnicode[code]), std::u32string_view::npos)
+            << "byte 0x" << std::hex << int{code};
+      } else {
+        EXPECT_TRUE((code >= 0x20 && code < 0x7F) || code == '\r' || code == '\n')
+            << "byte 0x" << std::hex << int{code};
+      }
+    }
+  }
+}
+
+// A text copied to the wrong key would go unseen by the lookup; only these keys share a text on purpose.
+TEST(MessageCatalogueTest, NoTwoKeysShareATextUnlessMeantTo) {
+  const std::set<std::pair<uint16_t, uint16_t>> meant = {
+      {0x1007, console::kStartupOutOfMemoryKey},  // out of memory, while running and at the start
   };
-  // clang-format off
-  const Case cases[] = {
-      {0x1004, "Au\xE1" "erhalb von DATA"},
-      {0x1006, "\x9A" "berlauf"},
-      {0x1035, "Datei nicht gefunden"},
-      {0x1037, "Datei bereits ge\x94" "ffnet"},
-      {0x1044, "Ger\x84" "t nicht verf\x81" "gbar"},
-      {0x104B, "Pfad-/Datei-Zugriffsfehler"},
-      {0x10FF, "Fehler kann nicht ausgegeben werden"},
-      {0x8001, "Bytes frei\r"},
-      {0x8007, "Beliebige Taste zum Fortsetzen dr\x81" "cken"},
-      {0x8008, " in "},
-      {0x800B, "Modul "},
-      {0x800C, " an Adresse "},
-      {0x9400, "Keine Zeilennummer in "},
-      {0x9800, "DOS 2.10 oder h\x94" "here Version erforderlich"},
-      {0x9A00, "R6000\r\n- Stapel\x81" "berlauf\r\n"},
-      {0x9A08, "R6008\r\n- Nicht gen\x81" "gend Speicher f\x81" "r Argumente\r\n"},
-      {0x9AFF, "\r\nLaufzeitfehler "},
+  std::map<std::string_view, uint16_t> first_with;
+  for (const auto& entry : CatalogueEntries()) {
+    const auto [earlier, fresh] = first_with.emplace(entry.text, entry.key);
+    if (fresh) continue;
+    EXPECT_TRUE(meant.contains({earlier->second, entry.key}))
+        << std::hex << "0x" << earlier->second << " and 0x" << entry.key << ": " << entry.text;
+  }
+}
+
+// Every key the programs raise or build a report from has its own text, never the fallback's.
+TEST(MessageCatalogueTest, EveryKeyTheProgramsUseHasItsText) {
+  using console::ErrorNumber;
+  constexpr ErrorNumber kRaised[] = {
+      ErrorNumber::kIllegalFunctionCall, ErrorNumber::kOutOfMemory,         ErrorNumber::kOutOfStringSpace,
+      ErrorNumber::kInternalError,       ErrorNumber::kDeviceIoError,       ErrorNumber::kFileNotFound,
+      ErrorNumber::kInputPastEnd,        ErrorNumber::kPermissionDenied,    ErrorNumber::kDiskNotReady,
+      ErrorNumber::kMediaError,          ErrorNumber::kPathFileAccessError, ErrorNumber::kPathNotFound,
   };
-  // clang-format on
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << c.key);
-    EXPECT_EQ(CatalogueText(c.key), c.text);
+  std::vector<uint16_t> keys = {console::kCannotReportKey,  console::kKeyPromptKey,         console::kInKey,
+                                console::kModuleKey,        console::kAtAddressKey,         console::kLowLevelPrefixKey,
+                                console::kStackOverflowKey, console::kStartupOutOfMemoryKey};
+  for (const ErrorNumber number : kRaised) keys.push_back(console::kNumberedGroup + static_cast<uint16_t>(number));
+  for (const uint16_t key : keys) {
+    SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << key);
+    ASSERT_TRUE(CatalogueText(key).has_value());
+    EXPECT_FALSE(CatalogueText(key)->empty());
+    if (key != console::kCannotReportKey) {
+      EXPECT_NE(MessageText(key), MessageText(console::kCannotReportKey));
+    }
   }
 }
 

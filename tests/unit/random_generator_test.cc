@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "console/text_screen.h"
 #include "endscreen/clock_reading.h"
 #include "endscreen/end_screen.h"
+#include "tests/unit/recording_output.h"
 #include "tests/unit/worked_example.h"
 
 namespace tests {
@@ -209,23 +211,10 @@ TEST(RandomGeneratorTest, NoCycleWritesACellTwice) {
   EXPECT_EQ(repeats, 0) << "first at reading " << first_repeat.value_or(0);
 }
 
-// Keeps the last grid shown and counts the showings.
-class RecordingOutput : public console::ScreenOutput {
- public:
-  void ShowCells(const console::Grid& cells, console::CellRange) override {
-    shown_ = cells;
-    ++showings_;
-  }
-  void ShowCursor(console::CursorPosition) override {}
-  void HideCursor() override {}
-
-  const console::Grid& shown() const { return shown_; }
-  int showings() const { return showings_; }
-
- private:
-  console::Grid shown_{};
-  int showings_ = 0;
-};
+// How often the screen was shown: once per pass, never by a scroll.
+int Showings(const RecordingOutput& output) {
+  return static_cast<int>(std::count(output.calls().begin(), output.calls().end(), RecordingOutput::Call::kShowCells));
+}
 
 console::ScreenCell CellOf(const PassResult& pass) {
   const int blink = pass.colour >= 16 ? 0x80 : 0;  // colour 16: black blinking on black
@@ -241,7 +230,8 @@ class EndScreenTest : public testing::Test {
 TEST_F(EndScreenTest, StartClearsToGreyOnBlackAtTheTop) {
   screen_.Print("x", false);
   endscreen::StartEndScreen(screen_);
-  for (const console::ScreenCell& cell : output_.shown()) ASSERT_EQ(cell, (console::ScreenCell{' ', {0x07}}));
+  ASSERT_TRUE(output_.shown().has_value());
+  for (const console::ScreenCell& cell : *output_.shown()) ASSERT_EQ(cell, (console::ScreenCell{' ', {0x07}}));
   EXPECT_EQ(screen_.cursor(), (console::CursorPosition{1, 1}));
   EXPECT_TRUE(screen_.cursor_hidden());
 }
@@ -255,7 +245,8 @@ TEST_F(EndScreenTest, PassesOfTheWorkedExampleWriteTheirCells) {
     const PassResult pass = endscreen::RunPass(screen_, generator, expected.reading);
     EXPECT_EQ(pass, expected.drawn);
     EXPECT_EQ(generator.state(), expected.states.back());
-    EXPECT_EQ(output_.shown()[console::CellIndex(pass.row, pass.column)], CellOf(pass));
+    ASSERT_TRUE(output_.shown().has_value());
+    EXPECT_EQ((*output_.shown())[console::CellIndex(pass.row, pass.column)], CellOf(pass));
     EXPECT_EQ(screen_.cursor(), (console::CursorPosition{pass.row + 1, 1}));
   }
 }
@@ -267,7 +258,7 @@ TEST_F(EndScreenTest, ManyPassesNeverScrollAndShowEachCell) {
   console::Grid expected;
   expected.fill(console::ScreenCell{' ', {0x07}});
   RandomGenerator generator;
-  const int showings_before = output_.showings();
+  const int showings_before = Showings(output_);
   constexpr int kPasses = 20000;
   for (int i = 0; i < kPasses; ++i) {
     const float reading = 43200.0f + 0.0078125f * static_cast<float>(i / 7);  // a new reading every 7 passes
@@ -282,7 +273,8 @@ TEST_F(EndScreenTest, ManyPassesNeverScrollAndShowEachCell) {
     ASSERT_LE(pass.code, 255);
     expected[console::CellIndex(pass.row, pass.column)] = CellOf(pass);
   }
-  EXPECT_EQ(output_.showings() - showings_before, kPasses);
+  EXPECT_EQ(Showings(output_) - showings_before, kPasses);
+  EXPECT_EQ(std::count(output_.calls().begin(), output_.calls().end(), RecordingOutput::Call::kScrollCells), 0);
   EXPECT_EQ(output_.shown(), expected);
 }
 
