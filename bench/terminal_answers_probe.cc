@@ -20,9 +20,9 @@
 #include "console/glyph_table.h"
 #include "console/key_decoder.h"
 #include "console/key_table.h"
-#include "console/terminal_answers.h"
-#include "console/terminal_modes.h"
-#include "console/terminal_profile.h"
+#include "console/vt/terminal_answers.h"
+#include "console/vt/terminal_modes.h"
+#include "console/vt/terminal_profile.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "console/glyph_table.h"
-#include "console/renderer.h"
+#include "console/vt/renderer.h"
 #include "menu/menu_actions.h"
 #include "menu/menu_layout.h"
 #include "tests/e2e/menu_session.h"
