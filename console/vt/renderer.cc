@@ -69,11 +69,7 @@ Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profil
 }
 
 void Renderer::SetSize(int rows, int columns) {
-  rows_ = std::clamp(rows, 1, kMaxRows);
-  columns_ = std::clamp(columns, 1, kMaxColumns);
-  // Truncating division: centred when larger; when smaller the odd row or column is cut at the end.
-  top_ = (rows_ - kRows) / 2;
-  left_ = (columns_ - kColumns) / 2;
+  placement_ = GridPlacement(std::clamp(rows, 1, kMaxRows), std::clamp(columns, 1, kMaxColumns));
   pen_.reset();
   cursor_.reset();
 }
@@ -112,8 +108,8 @@ std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
     return out;
   }
   if (margins_unknown_) DrawMargins(out);
-  const int first = std::max(changed.first, CellIndex(FirstGridRow(), 1));
-  const int last = std::min(changed.last, CellIndex(LastGridRow(), kColumns));
+  const int first = std::max(changed.first, CellIndex(placement_.first_row(), 1));
+  const int last = std::min(changed.last, CellIndex(placement_.last_row(), kColumns));
   // The end screen shows a few dozen changed cells spread over the grid at once: the cells between
   // are compared as they are, and the bitset is read only where one is unknown.
   const bool all_known = known_.all();
@@ -121,8 +117,8 @@ std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
     if (wanted[index] == shown_[index] && (all_known || known_[index])) continue;
     const int row = index / kColumns + 1;
     const int column = index % kColumns + 1;
-    if (column < FirstGridColumn() || column > LastGridColumn()) continue;
-    Put({top_ + row, left_ + column}, wanted[index], out);
+    if (column < placement_.first_column() || column > placement_.last_column()) continue;
+    Put({placement_.top() + row, placement_.left() + column}, wanted[index], out);
     shown_[index] = wanted[index];
     known_[index] = true;
   }
@@ -132,9 +128,9 @@ std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
 
 void Renderer::Redraw(const Grid& wanted, std::string& out) {
   DrawMargins(out);
-  for (int row = FirstGridRow(); row <= LastGridRow(); ++row) {
-    for (int column = FirstGridColumn(); column <= LastGridColumn(); ++column) {
-      Put({top_ + row, left_ + column}, wanted[CellIndex(row, column)], out);
+  for (int row = placement_.first_row(); row <= placement_.last_row(); ++row) {
+    for (int column = placement_.first_column(); column <= placement_.last_column(); ++column) {
+      Put({placement_.top() + row, placement_.left() + column}, wanted[CellIndex(row, column)], out);
     }
   }
   PayRun(out);
@@ -147,19 +143,19 @@ std::string Renderer::Scroll(const Grid& wanted) {
   std::string out;
   if (full_redraw_) return out;  // the next Draw sends everything anyway
   constexpr int kScrollBottom = 24;
-  const int first = FirstGridRow();
-  const int last = std::min(kScrollBottom, LastGridRow());
+  const int first = placement_.first_row();
+  const int last = std::min(kScrollBottom, placement_.last_row());
   if (last < first) return out;
   if (last > first) {
     // The terminal's own scroll, limited to the grid's rows, so that what it shows moves even where
     // we do not know it; the region is put back at once (which homes the cursor).
     out += "\x1b[";
-    AppendNumber(top_ + first, out);
+    AppendNumber(placement_.top() + first, out);
     out += ';';
-    AppendNumber(top_ + last, out);
+    AppendNumber(placement_.top() + last, out);
     out += 'r';
     cursor_.reset();
-    MoveTo({top_ + last, 1}, out);
+    MoveTo({placement_.top() + last, 1}, out);
     out +=
         "\x1b"
         "D\x1b[r";
@@ -173,7 +169,7 @@ std::string Renderer::Scroll(const Grid& wanted) {
   for (const int row : {last, kScrollBottom}) {
     for (int column = 1; column <= kColumns; ++column) known_[CellIndex(row, column)] = false;
   }
-  DrawMarginsOfRow(top_ + last, out);
+  DrawMarginsOfRow(placement_.top() + last, out);
   PayRun(out);
   out += Draw(wanted, CellRange{row_start(last), CellIndex(kScrollBottom, kColumns)});
   return out;
@@ -182,22 +178,22 @@ std::string Renderer::Scroll(const Grid& wanted) {
 // Margins are black: erased in black where the terminal erases in the current colour, else every cell
 // written as a black blank, since an erase would leave the default colours behind.
 void Renderer::DrawMargins(std::string& out) {
-  for (int row = 1; row <= rows_; ++row) DrawMarginsOfRow(row, out);
+  for (int row = 1; row <= placement_.rows(); ++row) DrawMarginsOfRow(row, out);
   PayRun(out);
   margins_unknown_ = false;
 }
 
 void Renderer::DrawMarginsOfRow(int row, std::string& out) {
-  const int grid_row = row - top_;
-  const bool beside_grid = grid_row >= 1 && grid_row <= kRows;
+  const bool beside_grid = placement_.ShowsGridRow(row);
   if (profile_.erases_in_colour) {
     EraseMarginsOfRow(row, beside_grid, out);
     return;
   }
-  const int left_end = beside_grid ? left_ : columns_;
+  const int left_end = beside_grid ? placement_.left() : placement_.columns();
   for (int column = 1; column <= left_end; ++column) Put({row, column}, kMarginCell, out);
   if (!beside_grid) return;
-  for (int column = left_ + kColumns + 1; column <= columns_; ++column) Put({row, column}, kMarginCell, out);
+  for (int column = placement_.left() + kColumns + 1; column <= placement_.columns(); ++column)
+    Put({row, column}, kMarginCell, out);
 }
 
 void Renderer::EraseMarginsOfRow(int row, bool beside_grid, std::string& out) {
@@ -211,14 +207,14 @@ void Renderer::EraseMarginsOfRow(int row, bool beside_grid, std::string& out) {
     erase(1, "\x1b[2K");
     return;
   }
-  if (left_ > 0) erase(left_, "\x1b[1K");  // from the line's start to the cursor
-  if (left_ + kColumns < columns_) erase(left_ + kColumns + 1, "\x1b[K");
+  if (placement_.left() > 0) erase(placement_.left(), "\x1b[1K");  // from the line's start to the cursor
+  if (placement_.left() + kColumns < placement_.columns()) erase(placement_.left() + kColumns + 1, "\x1b[K");
 }
 
 void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {
   const auto advance = [&] {
     // Writing the last column leaves the terminal's wrap pending; only an explicit move may follow.
-    cursor_ = at.column == columns_ ? std::nullopt : std::optional<Position>({at.row, at.column + 1});
+    cursor_ = at.column == placement_.columns() ? std::nullopt : std::optional<Position>({at.row, at.column + 1});
   };
   if (run_ && cursor_ == at && run_->cell.code == cell.code && pen_ == Shown(cell.attribute)) {
     ++run_->owed;
@@ -247,7 +243,7 @@ void Renderer::PayRun(std::string& out) {
     out += repeat;
     // Some terminals (libvterm among them) leave a wrap pending when a repeat ends next to the last
     // column, so the next cell there is placed explicitly.
-    if (cursor_ && cursor_->column == columns_) cursor_.reset();
+    if (cursor_ && cursor_->column == placement_.columns()) cursor_.reset();
     return;
   }
   for (int i = 0; i < owed; ++i) out += glyph;
@@ -308,21 +304,20 @@ void Renderer::Pen(CellAttribute attribute, std::string& out) {
 
 std::string Renderer::PlaceCursor(CursorPosition at) {
   std::string out;
-  const int row = std::clamp(top_ + at.row, 1, rows_);
-  const int column = std::clamp(left_ + std::min(at.column, kColumns), 1, columns_);
+  const OutputPosition to = placement_.CursorAt(at);
   cursor_.reset();  // force the absolute move: the cursor's own place must be exact
-  MoveTo({row, column}, out);
+  MoveTo({to.row, to.column}, out);
   return out;
 }
 
 std::string Renderer::PlaceCursorForShell(CursorPosition at, const Grid& shown) {
-  const bool empty = std::all_of(shown.begin(), shown.end(), [this](const ScreenCell& cell) {
+  const bool black = std::all_of(shown.begin(), shown.end(), [this](const ScreenCell& cell) {
     return glyphs_[cell.code] == " " && Shown(cell.attribute).background() == 0;
   });
-  if (!empty) return PlaceCursor(at);
+  const OutputPosition to = placement_.CursorForShell(at, black);
   std::string out;
-  cursor_.reset();
-  MoveTo({std::min(at.row, rows_), std::min(std::min(at.column, kColumns), columns_)}, out);
+  cursor_.reset();  // force the absolute move: the cursor's own place must be exact
+  MoveTo({to.row, to.column}, out);
   return out;
 }
 
@@ -331,7 +326,7 @@ std::string Renderer::HideCursor() const { return std::string(HideCursorBytes(pr
 std::string Renderer::ShowCursor() const { return std::string(ShowCursorBytes(profile_)); }
 
 CursorPosition Renderer::GridPosition(int terminal_row, int terminal_column) const {
-  return {std::clamp(terminal_row - top_, 1, kRows), std::clamp(terminal_column - left_, 1, kColumns)};
+  return placement_.GridPosition({terminal_row, terminal_column});
 }
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/glyph_table.h"
+#include "console/grid_placement.h"
 #include "console/screen_cell.h"
 #include "console/vt/terminal_profile.h"
 
@@ -15,11 +16,9 @@ class Renderer {
  public:
   Renderer(TerminalProfile profile, GlyphTable glyphs);
 
-  // The terminal's size. The grid is centred on a larger terminal; on a smaller one as many rows are
-  // cut above as below and as many columns left as right, the odd one off the bottom or the right.
-  // Everything is drawn again at the next Draw. A size beyond kMaxRows x kMaxColumns, which no real
-  // screen has (an 8K screen in a 4x6 font has 1920 columns and 720 rows), is a broken
-  // emulator's report and counts as that, so that what a paint sends stays bounded.
+  // The terminal's size, and the grid placed on it (grid_placement.h). Everything is drawn again at the next Draw. A
+  // size beyond kMaxRows x kMaxColumns, which no real screen has (an 8K screen in a 4x6 font has 1920 columns and 720
+  // rows), is a broken emulator's report and counts as that, so that what a paint sends stays bounded.
   void Resize(int rows, int columns);
   static constexpr int kMaxRows = 1024;
   static constexpr int kMaxColumns = 2048;
@@ -35,8 +34,7 @@ class Renderer {
   std::string Scroll(const Grid& wanted);
   // Bytes that put the terminal's cursor on a grid position (column 81 shows on column 80).
   std::string PlaceCursor(CursorPosition at);
-  // The same for the program's end: when the grid shows nothing but black blanks, it cannot be told
-  // from the margins, so the position counts from the terminal's top-left corner.
+  // The same for the program's end (GridPlacement::CursorForShell).
   std::string PlaceCursorForShell(CursorPosition at, const Grid& shown);
 
   std::string HideCursor() const;
@@ -56,10 +54,6 @@ class Renderer {
     ScreenCell cell;
     int owed = 0;
   };
-  int FirstGridRow() const { return std::max(1, 1 - top_); }
-  int LastGridRow() const { return std::min(kRows, rows_ - top_); }
-  int FirstGridColumn() const { return std::max(1, 1 - left_); }
-  int LastGridColumn() const { return std::min(kColumns, columns_ - left_); }
   void SetSize(int rows, int columns);
   void Redraw(const Grid& wanted, std::string& out);
   void Settle(CellRange changed, std::string& out);
@@ -75,10 +69,7 @@ class Renderer {
   TerminalProfile profile_;
   GlyphTable glyphs_;
   std::bitset<256> repeatable_;  // codes whose glyph the terminal repeats correctly
-  int rows_ = kRows;
-  int columns_ = kColumns;
-  int top_ = 0;   // terminal rows above grid row 1 (negative when rows are cut above)
-  int left_ = 0;  // terminal columns left of grid column 1
+  GridPlacement placement_;      // the terminal's size and the grid's place on it
   Grid shown_{};
   std::bitset<kCells> known_;  // cells whose shown_ is what the terminal shows
   bool full_redraw_ = true;    // at start and after a resize: every cell and the margins

@@ -22,19 +22,14 @@ ConsoleCell ConsoleCellOf(const ScreenCell& cell) {
 
 void ConsoleCellRenderer::Invalidate(ConsoleWindow window) {
   window_ = window;
-  window_.rows = std::max(window_.rows, 1);
-  window_.columns = std::max(window_.columns, 1);
-  // Truncating division: centred when larger; when smaller the odd row or column is cut at the end.
-  top_ = (window_.rows - kRows) / 2;
-  left_ = (window_.columns - kColumns) / 2;
+  placement_ = GridPlacement(window.rows, window.columns);
   known_.reset();
   margins_owed_ = true;
 }
 
-int ConsoleCellRenderer::FirstGridRow() const { return std::max(1, 1 - top_); }
-int ConsoleCellRenderer::LastGridRow() const { return std::min(kRows, window_.rows - top_); }
-int ConsoleCellRenderer::FirstGridColumn() const { return std::max(1, 1 - left_); }
-int ConsoleCellRenderer::LastGridColumn() const { return std::min(kColumns, window_.columns - left_); }
+BufferPosition ConsoleCellRenderer::InBuffer(OutputPosition at) const {
+  return {window_.top + at.row - 1, window_.left + at.column - 1};
+}
 
 void ConsoleCellRenderer::DrawMargins(std::vector<CellRun>& runs) const {
   const auto blank = [&](int row, int first, int last) {
@@ -42,14 +37,14 @@ void ConsoleCellRenderer::DrawMargins(std::vector<CellRun>& runs) const {
     runs.push_back({{window_.top + row, window_.left + first},
                     std::vector<ConsoleCell>(static_cast<std::size_t>(last - first + 1), kMarginCell)});
   };
-  for (int row = 0; row < window_.rows; ++row) {
-    const int grid_row = row - top_ + 1;
-    if (grid_row < 1 || grid_row > kRows) {
-      blank(row, 0, window_.columns - 1);
+  const int left = placement_.left();
+  for (int row = 0; row < placement_.rows(); ++row) {
+    if (!placement_.ShowsGridRow(row + 1)) {
+      blank(row, 0, placement_.columns() - 1);
       continue;
     }
-    blank(row, 0, left_ - 1);
-    blank(row, left_ + kColumns, window_.columns - 1);
+    blank(row, 0, left - 1);
+    blank(row, left + kColumns, placement_.columns() - 1);
   }
 }
 
@@ -60,11 +55,11 @@ std::vector<CellRun> ConsoleCellRenderer::Draw(const Grid& wanted, CellRange cha
     margins_owed_ = false;
   }
   if (changed.empty()) return runs;
-  const int first_row = std::max(FirstGridRow(), changed.first / kColumns + 1);
-  const int last_row = std::min(LastGridRow(), changed.last / kColumns + 1);
+  const int first_row = std::max(placement_.first_row(), changed.first / kColumns + 1);
+  const int last_row = std::min(placement_.last_row(), changed.last / kColumns + 1);
   for (int row = first_row; row <= last_row; ++row) {
-    const int from = std::max(FirstGridColumn(), std::max(changed.first, CellIndex(row, 1)) % kColumns + 1);
-    const int to = std::min(LastGridColumn(), std::min(changed.last, CellIndex(row, kColumns)) % kColumns + 1);
+    const int from = std::max(placement_.first_column(), std::max(changed.first, CellIndex(row, 1)) % kColumns + 1);
+    const int to = std::min(placement_.last_column(), std::min(changed.last, CellIndex(row, kColumns)) % kColumns + 1);
     const auto differs = [&](int column) {
       const int index = CellIndex(row, column);
       return !known_[index] || wanted[index] != shown_[index];
@@ -74,7 +69,7 @@ std::vector<CellRun> ConsoleCellRenderer::Draw(const Grid& wanted, CellRange cha
     if (first > to) continue;
     int last = to;
     while (!differs(last)) --last;
-    CellRun run{{window_.top + top_ + row - 1, window_.left + left_ + first - 1}, {}};
+    CellRun run{InBuffer({placement_.top() + row, placement_.left() + first}), {}};
     const int count = last - first + 1;
     run.cells.reserve(static_cast<std::size_t>(count));
     for (int column = first; column <= last; ++column) {
@@ -88,25 +83,18 @@ std::vector<CellRun> ConsoleCellRenderer::Draw(const Grid& wanted, CellRange cha
   return runs;
 }
 
-BufferPosition ConsoleCellRenderer::CursorAt(CursorPosition at) const {
-  const int row = std::clamp(top_ + at.row - 1, 0, window_.rows - 1);
-  const int column = std::clamp(left_ + std::min(at.column, kColumns) - 1, 0, window_.columns - 1);
-  return {window_.top + row, window_.left + column};
-}
+BufferPosition ConsoleCellRenderer::CursorAt(CursorPosition at) const { return InBuffer(placement_.CursorAt(at)); }
 
 BufferPosition ConsoleCellRenderer::CursorForShell(CursorPosition at, const Grid& shown) const {
-  const bool empty = std::all_of(shown.begin(), shown.end(), [](const ScreenCell& cell) {
+  const bool black = std::all_of(shown.begin(), shown.end(), [](const ScreenCell& cell) {
     const ConsoleCell drawn = ConsoleCellOf(cell);
     return drawn.glyph == u' ' && (drawn.attributes & 0xF0) == 0;
   });
-  if (!empty) return CursorAt(at);
-  return {window_.top + std::min(at.row, window_.rows) - 1,
-          window_.left + std::min(std::min(at.column, kColumns), window_.columns) - 1};
+  return InBuffer(placement_.CursorForShell(at, black));
 }
 
 CursorPosition ConsoleCellRenderer::GridPosition(BufferPosition at) const {
-  return {std::clamp(at.row - window_.top - top_ + 1, 1, kRows),
-          std::clamp(at.column - window_.left - left_ + 1, 1, kColumns)};
+  return placement_.GridPosition({at.row - window_.top + 1, at.column - window_.left + 1});
 }
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/grid_placement.h"
 #include "console/screen_cell.h"
 
 namespace console {
@@ -49,30 +50,25 @@ class ConsoleCellRenderer {
  public:
   // The window the grid is drawn in, at start, after a resize and after something else drew in it:
   // what it shows is unknown, so the margins are blanked again and every cell the grid changes is
-  // written. The grid is centred in the window; a smaller window cuts as many rows above as below and
-  // columns left as right, the odd one at the bottom or the right.
+  // written. The grid is placed in the window as on every output (grid_placement.h).
   void Invalidate(ConsoleWindow window);
   // What brings the window from what it shows to `wanted`; outside `changed` the two agree. A row's
   // changed cells go in one run from its first to its last, the cells between included.
   std::vector<CellRun> Draw(const Grid& wanted, CellRange changed = kWholeGrid);
   // Where a grid position is in the buffer (column 81 shows on column 80).
   BufferPosition CursorAt(CursorPosition at) const;
-  // The same at the program's end: a grid of black blanks cannot be told from the margins, so the
-  // position then counts from the window's top-left corner.
+  // The same at the program's end (GridPlacement::CursorForShell).
   BufferPosition CursorForShell(CursorPosition at, const Grid& shown) const;
   // A buffer position as the nearest grid position.
   CursorPosition GridPosition(BufferPosition at) const;
 
  private:
-  int FirstGridRow() const;
-  int LastGridRow() const;
-  int FirstGridColumn() const;
-  int LastGridColumn() const;
   void DrawMargins(std::vector<CellRun>& runs) const;
+  // A position of the window as one of the buffer.
+  BufferPosition InBuffer(OutputPosition at) const;
 
   ConsoleWindow window_;
-  int top_ = 0;   // window rows above grid row 1 (negative when rows are cut)
-  int left_ = 0;  // window columns left of grid column 1
+  GridPlacement placement_;  // the window's size and the grid's place in it
   Grid shown_{};
   std::bitset<kCells> known_;  // cells whose shown_ is what the window shows
   bool margins_owed_ = true;
