@@ -15,8 +15,6 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr uint16_t kFirstStartUpKey = 0x9800;
 constexpr uint16_t kFirstRunOnKey = 0x9400;
 
-bool IsLowLevel(uint16_t key) { return (key & 0xFF00) == kLowLevelGroup; }
-
 // Four upper-case hex digits, as the report prints each half of the address.
 std::string Hex4(uint16_t value) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";
@@ -42,8 +40,6 @@ Text ReportText(uint16_t key, std::string_view module_name, CallSite site) {
 }
 
 bool WantsKeyPrompt(uint16_t key) { return key != 0 && key < kFirstStartUpKey; }
-
-int ExitStatusFor(uint16_t key) { return IsLowLevel(key) ? 255 : 0; }
 
 Text KeyPromptText() { return Text(kLineBreak).append(MessageText(kKeyPromptKey)); }
 

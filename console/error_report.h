@@ -18,9 +18,6 @@ Text ReportText(uint16_t key, std::string_view module_name, CallSite site);
 // Whether the closing steps ask for a key (only if someone is watching: the caller checks that).
 bool WantsKeyPrompt(uint16_t key);
 
-// 255 after a low-level failure, 0 after every other end.
-int ExitStatusFor(uint16_t key);
-
 // CR LF and the prompt; the CR LF after the key is written by the caller once the key came.
 Text KeyPromptText();
 
