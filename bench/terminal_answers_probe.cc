@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 
   const std::string questions = console::QuestionBytes(named, console::Utf8Glyphs()[178]);
-  console::KeyDecoder decoder(console::KeyDialectFromTerm(Env("TERM")));
+  console::KeyDecoder decoder(named.keys);
   console::TerminalAnswers answers;
   std::string replies;
   std::string came;

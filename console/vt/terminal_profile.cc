@@ -29,32 +29,36 @@ bool IsPlainAscii(std::string_view charset) {
   return charset.empty() || charset == "ANSI_X3.4-1968" || Lower(charset) == "ascii" || Lower(charset) == "us-ascii";
 }
 
+// What TERM names: the family, and the dialect its keys are read in.
 struct FamilyName {
   std::string_view term_prefix;
   TerminalFamily family;
+  KeyDialect keys;
 };
 
 // First match wins, so the longer names come before their prefixes.
 constexpr std::array<FamilyName, 9> kFamilyNames = {{
-    {"linux", TerminalFamily::kLinuxConsole},
-    {"xterm-kitty", TerminalFamily::kKitty},
-    {"foot", TerminalFamily::kKitty},
-    {"alacritty", TerminalFamily::kKitty},
-    {"xterm", TerminalFamily::kXterm},
-    {"vte", TerminalFamily::kXterm},
-    {"rxvt", TerminalFamily::kRxvt},
-    {"tmux", TerminalFamily::kTmux},
-    {"screen", TerminalFamily::kScreen},
+    {"linux", TerminalFamily::kLinuxConsole, KeyDialect::kLinux},
+    {"xterm-kitty", TerminalFamily::kKitty, KeyDialect::kXterm},
+    {"foot", TerminalFamily::kKitty, KeyDialect::kXterm},
+    {"alacritty", TerminalFamily::kKitty, KeyDialect::kXterm},
+    {"xterm", TerminalFamily::kXterm, KeyDialect::kXterm},
+    {"vte", TerminalFamily::kXterm, KeyDialect::kXterm},
+    {"rxvt", TerminalFamily::kRxvt, KeyDialect::kRxvt},
+    {"tmux", TerminalFamily::kTmux, KeyDialect::kXterm},
+    {"screen", TerminalFamily::kScreen, KeyDialect::kScreen},
 }};
 
-TerminalFamily FamilyFor(std::string_view term, bool inside_tmux) {
-  for (const FamilyName& name : kFamilyNames) {
+constexpr FamilyName kOtherFamily{"", TerminalFamily::kOther, KeyDialect::kXterm};
+
+FamilyName NamedBy(std::string_view term, bool inside_tmux) {
+  for (FamilyName name : kFamilyNames) {
     if (!StartsWith(term, name.term_prefix)) continue;
-    // tmux calls itself "screen" unless configured otherwise.
-    if (name.family == TerminalFamily::kScreen && inside_tmux) return TerminalFamily::kTmux;
-    return name.family;
+    // tmux calls itself "screen" unless configured otherwise; its keys stay those that TERM names.
+    if (name.family == TerminalFamily::kScreen && inside_tmux) name.family = TerminalFamily::kTmux;
+    return name;
   }
-  return TerminalFamily::kOther;
+  return kOtherFamily;
 }
 
 // tmux repeats only ASCII characters (a repeated box glyph comes out once); urxvt, GNU screen and the
@@ -91,7 +95,9 @@ PaletteControl PaletteFor(TerminalFamily family, ColourDepth colours, bool virtu
 
 TerminalProfile ProfileFor(const TerminalEnvironment& environment) {
   TerminalProfile profile;
-  profile.family = FamilyFor(environment.term, environment.inside_tmux);
+  const FamilyName named = NamedBy(environment.term, environment.inside_tmux);
+  profile.family = named.family;
+  profile.keys = named.keys;
   // tmux and screen turn 24-bit colour into their own guesses unless told the outer terminal has it.
   const bool multiplexer = profile.family == TerminalFamily::kTmux || profile.family == TerminalFamily::kScreen;
   // The console quantises 256-colour and 24-bit values (brown becomes red).

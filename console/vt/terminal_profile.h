@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "console/key_table.h"
+
 namespace console {
 
 enum class ColourDepth { kAnsi16, kCube256, kTrueColour };
@@ -28,6 +30,7 @@ struct TerminalProfile {
   ColourDepth colours = ColourDepth::kAnsi16;
   GlyphSet glyphs = GlyphSet::kUtf8;
   TerminalFamily family = TerminalFamily::kXterm;
+  KeyDialect keys = KeyDialect::kXterm;  // the sequences its keys send
   PaletteControl palette = PaletteControl::kNone;
   Repeats repeats = Repeats::kAll;
   // Erasing fills with the current background colour (the terminfo flag bce), so black margins can be

@@ -88,7 +88,7 @@ Console::Parts::Parts()
       profile(DetectProfile(terminal.tty_fd())),
       raw(terminal),
       modes(terminal, profile, OwnPalette(profile, terminal.tty_fd())),
-      keyboard(terminal, KeyDialectFromTerm(Env("TERM"))),
+      keyboard(terminal, profile.keys),
       glyphs(GlyphsFor(profile, terminal.tty_fd())),
       probe(keyboard, modes, profile, glyphs),
       output(terminal, modes, Renderer(probe.profile(), glyphs)),
