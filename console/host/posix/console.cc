@@ -32,9 +32,6 @@ namespace console {
 
 namespace {
 
-// A terminal that answers the cursor query answers at once; one that does not must not hold us.
-constexpr std::chrono::milliseconds kCursorReportPatience{300};
-
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -101,7 +98,7 @@ std::optional<CursorPosition> Console::Parts::StartCursor() const {
 }
 
 std::optional<CursorPosition> Console::Parts::AskCursor() {
-  const std::optional<CursorReport> report = keyboard.AskCursorPosition(kCursorReportPatience);
+  const std::optional<CursorReport> report = probe.AskCursor();
   if (!report) return std::nullopt;
   return output.GridPosition(*report);
 }

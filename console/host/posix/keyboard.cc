@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "console/host/redirected_keys.h"
-#include "console/vt/terminal_answers.h"
 
 namespace console {
 
@@ -80,14 +79,6 @@ std::vector<std::string> Keyboard::Ask(std::string_view questions, int cursor_re
   }
   decoder_.CancelReplies();
   return replies;
-}
-
-std::optional<CursorReport> Keyboard::AskCursorPosition(std::chrono::milliseconds patience) {
-  for (const std::string& bytes : Ask("\x1b[6n", 1, patience)) {
-    const std::optional<Reply> reply = ParseReply(bytes);
-    if (reply && reply->kind == Reply::Kind::kCursorPosition) return CursorReport{reply->first, reply->second};
-  }
-  return std::nullopt;
 }
 
 }  // namespace console

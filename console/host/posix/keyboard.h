@@ -33,8 +33,6 @@ class Keyboard {
   // that came before the last of them, or before `patience` ran out; keys that arrive meanwhile stay
   // queued.
   std::vector<std::string> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience);
-  // Asks the terminal where its cursor is.
-  std::optional<CursorReport> AskCursorPosition(std::chrono::milliseconds patience);
 
  private:
   void ReadWaiting();

@@ -11,17 +11,28 @@ namespace {
 
 // The dark shade: the menu's longest runs of a character that is not ASCII.
 constexpr uint8_t kRepeatTestCode = 178;
+// A terminal that answers the cursor query answers at once; one that does not must not hold us.
+constexpr std::chrono::milliseconds kCursorReportPatience{300};
 
 }  // namespace
 
 TerminalProbe::TerminalProbe(Keyboard& keyboard, ModeGuard& modes, const TerminalProfile& named,
-                             const GlyphTable& glyphs) {
+                             const GlyphTable& glyphs)
+    : keyboard_(keyboard) {
   TerminalAnswers answers;
   const std::string questions = QuestionBytes(named, glyphs[kRepeatTestCode]);
   for (const std::string& reply : keyboard.Ask(questions, kCursorQuestions, kAnswerPatience)) answers.Take(reply);
   profile_ = answers.ProfileFrom(named);
   start_cursor_ = answers.start_cursor();
   modes.Learn(profile_);
+}
+
+std::optional<CursorReport> TerminalProbe::AskCursor() {
+  for (const std::string& bytes : keyboard_.Ask("\x1b[6n", 1, kCursorReportPatience)) {
+    const std::optional<Reply> reply = ParseReply(bytes);
+    if (reply && reply->kind == Reply::Kind::kCursorPosition) return CursorReport{reply->first, reply->second};
+  }
+  return std::nullopt;
 }
 
 }  // namespace console

@@ -1,5 +1,5 @@
-// The questions to the terminal at start, asked once before anything is drawn: what it answers decides
-// what is sent to it, and its TERM only what it did not answer.
+// The questions to the terminal: those at start, asked once before anything is drawn (what it answers
+// decides what is sent to it, and its TERM only what it did not answer), and where its cursor is.
 #pragma once
 
 #include <chrono>
@@ -26,8 +26,11 @@ class TerminalProbe {
   const TerminalProfile& profile() const { return profile_; }
   // Where the cursor was at start, if the terminal said.
   std::optional<CursorReport> start_cursor() const { return start_cursor_; }
+  // Where the terminal's cursor is now, if it tells.
+  std::optional<CursorReport> AskCursor();
 
  private:
+  Keyboard& keyboard_;
   TerminalProfile profile_;
   std::optional<CursorReport> start_cursor_;
 };
