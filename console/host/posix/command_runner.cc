@@ -1,7 +1,5 @@
 // The child runs in its own foreground process group with default signals; the menu waits, continues
 // whatever of it stops, and afterwards ends every process it left.
-#include "console/host/command_runner.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +16,7 @@
 
 #include "console/cp437.h"
 #include "console/glyph_table.h"
+#include "console/host/command_host.h"
 #include "console/host/posix/process_tree.h"
 #include "console/host/posix/signal_bridge.h"
 #include "console/run_error.h"
@@ -225,8 +224,7 @@ void TakeForeground(int tty_fd) {
 
 }  // namespace
 
-void RunCommand(Console& console, const Text& command_line, CallerLocation where) {
-  if (command_line.size() > kMaxCommandLength) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
   const std::string interpreter = Interpreter();
   const std::string line = CommandLineUtf8(command_line);
   std::vector<char*> arguments = {const_cast<char*>(interpreter.c_str())};
@@ -256,8 +254,8 @@ void RunCommand(Console& console, const Text& command_line, CallerLocation where
   if (own_group) TakeForeground(tty_fd);
   console.TakeBack();
   signal_bridge::SetInterruptsIgnored(false);
-  if (failure == ENOMEM || failure == EAGAIN) RaiseError(ErrorNumber::kOutOfMemory, where);
-  if (failure != 0) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+  if (failure == ENOMEM || failure == EAGAIN) return CommandOutcome::kOutOfMemory;
+  return failure == 0 ? CommandOutcome::kRan : CommandOutcome::kNotStarted;
 }
 
 }  // namespace console

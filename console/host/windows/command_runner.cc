@@ -1,11 +1,10 @@
 // The interpreter started with CreateProcessW on the same console, with our environment and handles,
 // and waited for; meanwhile Ctrl+C belongs to it.
-#include "console/host/command_runner.h"
-
 #include <windows.h>
 
 #include <string>
 
+#include "console/host/command_host.h"
 #include "console/host/windows/ctrl_bridge.h"
 #include "console/run_error.h"
 #include "console/wincon/interpreter_line.h"
@@ -97,8 +96,7 @@ bool OutOfMemory(DWORD failure) { return failure == ERROR_NOT_ENOUGH_MEMORY || f
 
 }  // namespace
 
-void RunCommand(Console& console, const Text& command_line, CallerLocation where) {
-  if (command_line.size() > kMaxCommandLength) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
   std::u16string command = InterpreterCommandLine(Interpreter(), command_line);
   // From before the hand-over to after the take-back the console is in the user's modes, where a
   // Ctrl+C reaches every process on it: it is the command's.
@@ -107,8 +105,8 @@ void RunCommand(Console& console, const Text& command_line, CallerLocation where
   const DWORD failure = RunAndWait(std::move(command));
   console.TakeBack();
   ctrl_bridge::SetInterruptsIgnored(false);
-  if (OutOfMemory(failure)) RaiseError(ErrorNumber::kOutOfMemory, where);
-  if (failure != 0) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+  if (OutOfMemory(failure)) return CommandOutcome::kOutOfMemory;
+  return failure == 0 ? CommandOutcome::kRan : CommandOutcome::kNotStarted;
 }
 
 }  // namespace console
