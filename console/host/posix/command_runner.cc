@@ -133,16 +133,6 @@ Started StartCommand(const char* interpreter, char* const* arguments, bool own_g
   return started;
 }
 
-// Sleeps until a child changes state or the time is up.
-void AwaitChildEvent(std::chrono::milliseconds at_most) {
-  pollfd wake{signal_bridge::WakeFd(), POLLIN, 0};
-  if (wake.fd < 0) {
-    std::this_thread::sleep_for(at_most);
-    return;
-  }
-  if (poll(&wake, 1, static_cast<int>(at_most.count())) > 0) signal_bridge::DrainWake();
-}
-
 // Continues every process of ours that a signal stopped: the command, its group, and what moved away
 // from it. The kiosk's user has no job control, so nothing else ever would.
 void ContinueStopped(pid_t group) {
@@ -167,7 +157,7 @@ void WaitFor(pid_t child, bool own_group) {
     if (done == child && !WIFSTOPPED(status)) break;
     if (done == child) kill(own_group ? -child : child, SIGCONT);
     ContinueStopped(group);
-    AwaitChildEvent(kStopCheck);
+    signal_bridge::Await({}, kStopCheck, true);  // until a child changes state, or the next look
   }
   signal_bridge::SetWatchedChild(0);
   // Its own children may still be stopped with it.

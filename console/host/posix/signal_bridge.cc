@@ -289,9 +289,14 @@ bool AnyPending() {
   return bridge.resized.load(std::memory_order_relaxed) || bridge.continued.load(std::memory_order_relaxed);
 }
 
-int WakeFd() { return bridge.wake_read; }
-
-void DrainWake() {
+void Await(std::span<pollfd> fds, std::optional<std::chrono::milliseconds> timeout, bool signals) {
+  std::array<pollfd, 4> watched{};
+  nfds_t count = 0;
+  const bool wake = signals && bridge.wake_read >= 0;
+  if (wake) watched[count++] = {bridge.wake_read, POLLIN, 0};
+  for (const pollfd& fd : fds.first(std::min(fds.size(), watched.size() - count))) watched[count++] = fd;
+  poll(watched.data(), count, timeout ? static_cast<int>(timeout->count()) : -1);
+  if (!wake || (watched[0].revents & POLLIN) == 0) return;
   char buffer[64];
   while (read(bridge.wake_read, buffer, sizeof buffer) > 0) {
   }

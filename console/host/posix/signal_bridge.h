@@ -1,9 +1,13 @@
 // The signal bridge: the one global of the console, so that signal handlers can give the terminal back.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "console/host/host_only.h"
@@ -38,9 +42,9 @@ void SetEndDeferred(bool deferred);
 bool EndPending();
 PendingSignals TakePending();
 bool AnyPending();
-// Readable whenever a signal is pending or a child changed state: lets poll() wake up for it.
-int WakeFd();
-void DrainWake();
+// Waits until the time is up (none: for ever), one of `fds` is ready or, with `signals`, a signal came
+// or a child changed state. The one wait on the wake pipe that the handlers write to.
+void Await(std::span<pollfd> fds, std::optional<std::chrono::milliseconds> timeout, bool signals);
 
 }  // namespace signal_bridge
 

@@ -217,20 +217,18 @@ std::size_t Terminal::ReadAvailable(char* buffer, std::size_t size, bool& end_of
 }
 
 void Terminal::Wait(std::optional<std::chrono::milliseconds> timeout, Wake wake) {
-  const bool signals = wake != Wake::kInputOnly && signal_bridge::WakeFd() >= 0;
+  const bool signals = wake != Wake::kInputOnly;
   if (signals && signal_bridge::AnyPending()) return;
   const bool input = wake != Wake::kSignalOnly;
   if (input && typed_taken_ < typed_.size()) return;
-  std::array<pollfd, 3> fds{};
-  nfds_t count = 0;
-  if (signals) fds[count++] = {signal_bridge::WakeFd(), POLLIN, 0};
+  std::array<pollfd, 2> fds{};
+  std::size_t count = 0;
   if (input) fds[count++] = {STDIN_FILENO, POLLIN, 0};
   if (stalled_) {
     fds[count++] = {screen_fd_, POLLOUT, 0};
     if (!timeout || *timeout > kRestartEvery) timeout = kRestartEvery;
   }
-  poll(fds.data(), count, timeout ? static_cast<int>(timeout->count()) : -1);
-  if (signals && (fds[0].revents & POLLIN)) signal_bridge::DrainWake();
+  signal_bridge::Await(std::span(fds.data(), count), timeout, signals);
 }
 
 void Terminal::DiscardInput() {
