@@ -290,12 +290,13 @@ bool AnyPending() {
 }
 
 void Await(std::span<pollfd> fds, std::optional<std::chrono::milliseconds> timeout, bool signals) {
-  std::array<pollfd, 4> watched{};
-  nfds_t count = 0;
+  // The wake pipe in the first entry, left out (a negative descriptor, which poll skips) when unwanted.
+  std::array<pollfd, 3> watched{};
   const bool wake = signals && bridge.wake_read >= 0;
-  if (wake) watched[count++] = {bridge.wake_read, POLLIN, 0};
-  for (const pollfd& fd : fds.first(std::min(fds.size(), watched.size() - count))) watched[count++] = fd;
-  poll(watched.data(), count, timeout ? static_cast<int>(timeout->count()) : -1);
+  watched[0] = {wake ? bridge.wake_read : -1, POLLIN, 0};
+  const std::size_t others = std::min(fds.size(), watched.size() - 1);
+  std::copy_n(fds.begin(), others, watched.begin() + 1);
+  poll(watched.data(), others + 1, timeout ? static_cast<int>(timeout->count()) : -1);
   if (!wake || (watched[0].revents & POLLIN) == 0) return;
   char buffer[64];
   while (read(bridge.wake_read, buffer, sizeof buffer) > 0) {
