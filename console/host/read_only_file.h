@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "console/caller_location.h"
@@ -26,7 +26,8 @@ class ReadOnlyFile {
   std::size_t Read(char* buffer, std::size_t size);
 
  private:
-  std::intptr_t file_ = -1;  // the platform's descriptor or handle
+  struct Opened;  // the platform's open file
+  std::unique_ptr<Opened> file_;
   CallerLocation where_;
 };
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include "console/errno_errors.h"
@@ -45,6 +46,10 @@ bool CurrentDirectoryGone() {
 
 }  // namespace
 
+struct ReadOnlyFile::Opened {
+  int fd;
+};
+
 ReadOnlyFile::ReadOnlyFile(const std::string& name, CallerLocation where) : where_(where) {
   int fd = OpenForReading(name);
   int err = errno;
@@ -60,7 +65,7 @@ ReadOnlyFile::ReadOnlyFile(const std::string& name, CallerLocation where) : wher
   const bool known = fstat(fd, &status) == 0;
   err = errno;
   if (known && S_ISREG(status.st_mode)) {
-    file_ = fd;
+    file_ = std::make_unique<Opened>(Opened{fd});
     return;
   }
   close(fd);
@@ -69,12 +74,12 @@ ReadOnlyFile::ReadOnlyFile(const std::string& name, CallerLocation where) : wher
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
-  if (file_ >= 0) close(static_cast<int>(file_));
+  if (file_) close(file_->fd);
 }
 
 std::size_t ReadOnlyFile::Read(char* buffer, std::size_t size) {
   for (;;) {
-    const ssize_t n = read(static_cast<int>(file_), buffer, size);
+    const ssize_t n = read(file_->fd, buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) RaiseError(ErrorForErrno(errno), where_);
   }

@@ -4,12 +4,18 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "console/errno_errors.h"
 #include "console/run_error.h"
 #include "console/wincon/interpreter_line.h"
 #include "console/wincon/win32_errors.h"
 
 namespace console {
+
+struct ReadOnlyFile::Opened {
+  HANDLE handle;
+};
 
 ReadOnlyFile::ReadOnlyFile(const std::string& name, CallerLocation where) : where_(where) {
   const std::u16string wide = Cp437ToUtf16(name);
@@ -21,16 +27,16 @@ ReadOnlyFile::ReadOnlyFile(const std::string& name, CallerLocation where) : wher
     CloseHandle(handle);
     RaiseError(kNotRegularFileError, where);
   }
-  file_ = reinterpret_cast<std::intptr_t>(handle);
+  file_ = std::make_unique<Opened>(Opened{handle});
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
-  if (file_ != -1) CloseHandle(reinterpret_cast<HANDLE>(file_));
+  if (file_) CloseHandle(file_->handle);
 }
 
 std::size_t ReadOnlyFile::Read(char* buffer, std::size_t size) {
   DWORD got = 0;
-  if (ReadFile(reinterpret_cast<HANDLE>(file_), buffer, static_cast<DWORD>(size), &got, nullptr) == 0) {
+  if (ReadFile(file_->handle, buffer, static_cast<DWORD>(size), &got, nullptr) == 0) {
     RaiseError(ErrorForSystemError(GetLastError()), where_);
   }
   return got;
