@@ -43,16 +43,4 @@ bool WantsKeyPrompt(uint16_t key) { return key != 0 && key < kFirstStartUpKey; }
 
 Text KeyPromptText() { return Text(kLineBreak).append(MessageText(kKeyPromptKey)); }
 
-std::string Cp437ToUtf8(std::string_view text) {
-  std::string utf8;
-  for (const char byte : text) {
-    if (byte == '\r' || byte == '\n') {
-      utf8 += byte;
-    } else {
-      utf8 += EncodeUtf8(kCp437ToUnicode[static_cast<unsigned char>(byte)]);
-    }
-  }
-  return utf8;
-}
-
 }  // namespace console

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/run_error.h"
 #include "console/text.h"
 
@@ -23,6 +24,6 @@ Text KeyPromptText();
 
 // Code page 437 text as UTF-8 for a report written to a file: CR and LF stay line ends there,
 // where on the screen they would be drawn as glyphs.
-std::string Cp437ToUtf8(std::string_view text);
+inline std::string Cp437ToUtf8(std::string_view text) { return Utf8Of(text, LowCodes::kGlyphsButLineEnds); }
 
 }  // namespace console

@@ -19,16 +19,6 @@ bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
-std::u16string Cp437ToUtf16(std::string_view text) {
-  std::u16string utf16;
-  utf16.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    utf16 += byte < 0x80 ? static_cast<char16_t>(byte) : static_cast<char16_t>(kCp437ToUnicode[byte]);
-  }
-  return utf16;
-}
-
 std::optional<std::u16string> EnvironmentValue(std::u16string_view block, std::u16string_view name) {
   while (!block.empty() && block.front() != u'\0') {
     const std::size_t end = block.find(u'\0');

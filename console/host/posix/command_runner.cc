@@ -48,16 +48,6 @@ std::string Interpreter() {
   return kDefaultInterpreter;
 }
 
-// The interpreter reads UTF-8; control bytes such as a tab stay what they are in a command.
-std::string CommandLineUtf8(const Text& line) {
-  std::string utf8;
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    utf8 += byte < 0x80 ? std::string(1, c) : EncodeUtf8(kCp437ToUnicode[byte]);
-  }
-  return utf8;
-}
-
 struct Started {
   pid_t child = -1;
   int failure = 0;  // errno of the fork or of the exec
@@ -216,7 +206,8 @@ void TakeForeground(int tty_fd) {
 
 CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
   const std::string interpreter = Interpreter();
-  const std::string line = CommandLineUtf8(command_line);
+  // The interpreter reads UTF-8; control bytes such as a tab stay what they are in a command.
+  const std::string line = Utf8Of(command_line, LowCodes::kCharacters);
   std::vector<char*> arguments = {const_cast<char*>(interpreter.c_str())};
   if (!command_line.empty()) {
     arguments.push_back(const_cast<char*>("-c"));
