@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "console/renderer.h"
-#include "console/terminal_answers.h"
-#include "console/terminal_modes.h"
-#include "console/terminal_profile.h"
 #include "console/text_screen.h"
+#include "console/vt/renderer.h"
+#include "console/vt/terminal_answers.h"
+#include "console/vt/terminal_modes.h"
+#include "console/vt/terminal_profile.h"
 #include "menu/menu_screen.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include "console/glyph_table.h"
 #include "console/key_decoder.h"
 #include "console/key_table.h"
-#include "console/terminal_answers.h"
-#include "console/terminal_modes.h"
-#include "console/terminal_profile.h"
+#include "console/vt/terminal_answers.h"
+#include "console/vt/terminal_modes.h"
+#include "console/vt/terminal_profile.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 
   const std::string questions = console::QuestionBytes(named, console::Utf8Glyphs()[178]);
-  console::KeyDecoder decoder(console::KeyDialectFromTerm(Env("TERM")));
+  console::KeyDecoder decoder(named.keys);
   console::TerminalAnswers answers;
   std::string replies;
   std::string came;

@@ -1,11 +1,19 @@
-// From a typed or stored Unicode character back to its code page 437 code.
+// Code page 437 text as Unicode, and from a typed or stored Unicode character back to its code.
 #include "console/cp437.h"
 
 #include <algorithm>
 
+#include "console/glyph_table.h"
+
 namespace console {
 
 namespace {
+
+char32_t UnicodeOf(char code, LowCodes low) {
+  const auto byte = static_cast<unsigned char>(code);
+  const bool itself = byte < 0x80 && (low == LowCodes::kCharacters || code == '\r' || code == '\n');
+  return itself ? byte : kCp437ToUnicode[byte];
+}
 
 struct ReverseEntry {
   char32_t code_point;
@@ -37,6 +45,20 @@ constexpr std::array<ReverseEntry, 7> kAlternates = {{
 }};
 
 }  // namespace
+
+std::string Utf8Of(std::string_view text, LowCodes low) {
+  std::string utf8;
+  for (const char code : text) utf8 += EncodeUtf8(UnicodeOf(code, low));
+  return utf8;
+}
+
+std::u16string Utf16Of(std::string_view text, LowCodes low) {
+  std::u16string utf16;
+  utf16.reserve(text.size());
+  // Every code page 437 glyph lies in the Basic Multilingual Plane: one UTF-16 unit.
+  for (const char code : text) utf16 += static_cast<char16_t>(UnicodeOf(code, low));
+  return utf16;
+}
 
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point) {
   static const std::array<ReverseEntry, 256> reverse = BuildReverse();

@@ -15,8 +15,6 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr uint16_t kFirstStartUpKey = 0x9800;
 constexpr uint16_t kFirstRunOnKey = 0x9400;
 
-bool IsLowLevel(uint16_t key) { return (key & 0xFF00) == kLowLevelGroup; }
-
 // Four upper-case hex digits, as the report prints each half of the address.
 std::string Hex4(uint16_t value) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";
@@ -43,20 +41,6 @@ Text ReportText(uint16_t key, std::string_view module_name, CallSite site) {
 
 bool WantsKeyPrompt(uint16_t key) { return key != 0 && key < kFirstStartUpKey; }
 
-int ExitStatusFor(uint16_t key) { return IsLowLevel(key) ? 255 : 0; }
-
 Text KeyPromptText() { return Text(kLineBreak).append(MessageText(kKeyPromptKey)); }
-
-std::string Cp437ToUtf8(std::string_view text) {
-  std::string utf8;
-  for (const char byte : text) {
-    if (byte == '\r' || byte == '\n') {
-      utf8 += byte;
-    } else {
-      utf8 += EncodeUtf8(kCp437ToUnicode[static_cast<unsigned char>(byte)]);
-    }
-  }
-  return utf8;
-}
 
 }  // namespace console

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/run_error.h"
 #include "console/text.h"
 
@@ -18,14 +19,11 @@ Text ReportText(uint16_t key, std::string_view module_name, CallSite site);
 // Whether the closing steps ask for a key (only if someone is watching: the caller checks that).
 bool WantsKeyPrompt(uint16_t key);
 
-// 255 after a low-level failure, 0 after every other end.
-int ExitStatusFor(uint16_t key);
-
 // CR LF and the prompt; the CR LF after the key is written by the caller once the key came.
 Text KeyPromptText();
 
 // Code page 437 text as UTF-8 for a report written to a file: CR and LF stay line ends there,
 // where on the screen they would be drawn as glyphs.
-std::string Cp437ToUtf8(std::string_view text);
+inline std::string Cp437ToUtf8(std::string_view text) { return Utf8Of(text, LowCodes::kGlyphsButLineEnds); }
 
 }  // namespace console

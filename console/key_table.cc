@@ -207,25 +207,7 @@ constexpr std::array kAltRows = std::to_array<AltRow>({
     {"1234567890-=", 120},
 });
 
-struct TermRow {
-  std::string_view prefix;
-  KeyDialect dialect;
-};
-
-constexpr std::array kTermPrefixes = std::to_array<TermRow>({
-    {"linux", KeyDialect::kLinux},
-    {"rxvt", KeyDialect::kRxvt},
-    {"screen", KeyDialect::kScreen},
-});
-
 }  // namespace
-
-KeyDialect KeyDialectFromTerm(std::string_view term) {
-  for (const TermRow& row : kTermPrefixes) {
-    if (term.starts_with(row.prefix)) return row.dialect;
-  }
-  return KeyDialect::kXterm;
-}
 
 std::optional<SequenceKey> LookUpSequence(SequenceForm form, int code, KeyDialect dialect) {
   for (const SequenceRow& row : kSequences) {

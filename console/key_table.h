@@ -14,9 +14,6 @@ using KeyString = std::string;
 // The terminal family that sends the keys; it decides the meaning of CSI 25~..34~.
 enum class KeyDialect { kXterm, kLinux, kRxvt, kScreen };
 
-// From TERM: linux*, rxvt*, screen*; everything else speaks xterm's scheme.
-KeyDialect KeyDialectFromTerm(std::string_view term);
-
 // Modifier bits, as xterm counts them in its parameter m = 1 + bits (Meta is 8 and above).
 inline constexpr int kShiftBit = 1;
 inline constexpr int kAltBit = 2;

@@ -3,8 +3,6 @@
 
 #include <string_view>
 
-#include "console/error_report.h"
-
 namespace console {
 
 namespace {

@@ -30,6 +30,11 @@ inline constexpr uint16_t kLowLevelGroup = 0x9A00;
 inline constexpr uint16_t kStackOverflowKey = 0x9A00;  // R6000
 inline constexpr uint16_t kStartupOutOfMemoryKey = 0x9802;
 
+constexpr bool IsLowLevel(uint16_t key) { return (key & 0xFF00) == kLowLevelGroup; }
+
+// 255 after a low-level failure, 0 after every other end.
+constexpr int ExitStatusFor(uint16_t key) { return IsLowLevel(key) ? 255 : 0; }
+
 // Where a failing operation was called from, as the report's two 16-bit halves:
 // a number for the source file (stable, from its name) and the line.
 struct CallSite {

@@ -1,9 +1,9 @@
 // The end screen's wait on the real console: a sleep by the local clock that a resize cuts short.
 #pragma once
 
+#include "console/host/console.h"
 #include "endscreen/local_clock.h"
 #include "endscreen/pass_loop.h"
-#include "host/console.h"
 
 namespace endscreen {
 

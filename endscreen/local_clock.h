@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "endscreen/clock_reading.h"
-#include "host/local_time.h"
 
 namespace endscreen {
 
@@ -13,9 +12,6 @@ class LocalClock : public Clock {
   TimeOfDay Now() override;
   // The same time of day to the nanosecond, for working out how long to sleep.
   std::chrono::nanoseconds SinceMidnight();
-
- private:
-  console::LocalTime time_;
 };
 
 }  // namespace endscreen

@@ -2,9 +2,9 @@
 // also when a slow terminal keeps the loop from ever waiting.
 #pragma once
 
+#include "console/host/console.h"
 #include "endscreen/clock_reading.h"
 #include "endscreen/local_clock.h"
-#include "host/console.h"
 
 namespace endscreen {
 

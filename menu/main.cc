@@ -1,9 +1,9 @@
 // quastart: the kiosk menu; paints, selects, acts, and leaves only on the exit password.
 #include <chrono>
 
-#include "host/command_runner.h"
-#include "host/console.h"
-#include "host/read_only_file.h"
+#include "console/host/command_runner.h"
+#include "console/host/console.h"
+#include "console/host/read_only_file.h"
 #include "menu/launch_file.h"
 #include "menu/menu_actions.h"
 #include "menu/menu_screen.h"

@@ -1,6 +1,8 @@
 // Running a command line through the command interpreter, with the console handed over meanwhile.
 #pragma once
 
+#include <cstddef>
+
 #include "console/caller_location.h"
 #include "console/host/console.h"
 #include "console/host/host_only.h"

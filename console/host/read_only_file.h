@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "console/caller_location.h"
@@ -11,8 +12,9 @@ namespace console {
 
 class ReadOnlyFile {
  public:
-  // Opens the name, or else a file whose name differs only in letter case; raises the error on failure.
-  // Only a regular file is opened: a pipe or a device would make the menu hang.
+  // Opens the name, or else a file whose name differs only in letter case (where the system does not
+  // match it so itself); raises the error on failure. Only a regular file is opened: a pipe or a device
+  // would make the menu hang.
   explicit ReadOnlyFile(const std::string& name, CallerLocation where = CallerLocation::Current());
   ~ReadOnlyFile();
   ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -24,7 +26,8 @@ class ReadOnlyFile {
   std::size_t Read(char* buffer, std::size_t size);
 
  private:
-  int fd_ = -1;
+  struct Opened;  // the platform's open file
+  std::unique_ptr<Opened> file_;
   CallerLocation where_;
 };
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "console/renderer.h"
+#include "console/vt/renderer.h"
 #include "tests/e2e/menu_session.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/robustness_session.h"

@@ -1,6 +1,6 @@
 // Cell records for the Windows console: glyphs and attributes, the grid centred in the window, and only
 // the changed cells written, one run per row.
-#include "console/console_cells.h"
+#include "console/wincon/console_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Windows command interpreter: found in the environment block in any letter case, and started with
 // "/C" and the line exactly as given.
-#include "console/interpreter_line.h"
+#include "console/wincon/interpreter_line.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/key_table.h"
+#include "console/vt/terminal_profile.h"
 
 namespace tests {
 namespace {
@@ -494,7 +495,7 @@ TEST(KeyTableTest, DialectFromTerm) {
       {"", KeyDialect::kXterm},
   };
   for (const auto& [term, dialect] : cases) {
-    EXPECT_EQ(console::KeyDialectFromTerm(term), dialect) << term;
+    EXPECT_EQ(console::ProfileFor({term, "", "UTF-8"}).keys, dialect) << term;
   }
 }
 

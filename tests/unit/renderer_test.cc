@@ -1,5 +1,5 @@
 // The renderer, judged by what a terminal shows: its bytes fed into libvterm, the cells compared with the grid.
-#include "console/renderer.h"
+#include "console/vt/renderer.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -12,7 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/glyph_table.h"
-#include "console/terminal_profile.h"
+#include "console/vt/terminal_profile.h"
 
 namespace tests {
 namespace {

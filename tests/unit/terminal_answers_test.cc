@@ -1,6 +1,6 @@
 // The terminal's answers to the start-up questions: every reply form, and whole answer batches as
 // terminals send them, through the key decoder split at every byte and mixed with typed keys.
-#include "console/terminal_answers.h"
+#include "console/vt/terminal_answers.h"
 
 #include <gtest/gtest.h>
 

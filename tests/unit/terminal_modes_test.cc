@@ -1,6 +1,6 @@
 // The set-up and reset bytes: fed into libvterm after another program left it in every state it
 // models, and checked per terminal family for what must and must not be sent.
-#include "console/terminal_modes.h"
+#include "console/vt/terminal_modes.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>

@@ -1,6 +1,6 @@
 // Windows console key events to PC key strings: every extended key from virtual key and modifiers,
 // characters in code page 437, and the keystrokes the PC drops.
-#include "console/virtual_keys.h"
+#include "console/wincon/virtual_keys.h"
 
 #include <gtest/gtest.h>
 

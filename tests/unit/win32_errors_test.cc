@@ -1,5 +1,5 @@
 // Windows system error codes of a failed open or read, sorted into the reported error numbers.
-#include "console/win32_errors.h"
+#include "console/wincon/win32_errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,16 @@
+// The step of running a command that each platform's host does its own way.
+#pragma once
+
+#include "console/host/console.h"
+#include "console/host/host_only.h"
+#include "console/text.h"
+
+namespace console {
+
+enum class CommandOutcome { kRan, kOutOfMemory, kNotStarted };
+
+// Hands the console over, runs the line (code page 437, of an allowed length) through the interpreter
+// until it has ended and takes the console back; how the start went.
+CommandOutcome RunHandedOver(Console& console, const Text& command_line);
+
+}  // namespace console

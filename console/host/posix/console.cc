@@ -1,0 +1,196 @@
+// Taking the console over, giving it back, and the closing steps of a fatal error.
+#include "console/host/console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <thread>
+
+#include "console/cp437.h"
+#include "console/error_report.h"
+#include "console/font_fallback.h"
+#include "console/host/posix/console_font.h"
+#include "console/host/posix/keyboard.h"
+#include "console/host/posix/mode_guard.h"
+#include "console/host/posix/raw_mode.h"
+#include "console/host/posix/signal_bridge.h"
+#include "console/host/posix/terminal.h"
+#include "console/host/posix/terminal_probe.h"
+#include "console/host/posix/terminal_screen.h"
+#include "console/host/program_host.h"
+#include "console/run_error.h"
+#include "console/vt/terminal_profile.h"
+
+namespace console {
+
+namespace {
+
+std::string_view Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+TerminalProfile DetectProfile(int tty_fd) {
+  std::setlocale(LC_CTYPE, "");
+  return ProfileFor({.term = Env("TERM"),
+                     .colorterm = Env("COLORTERM"),
+                     .charset = nl_langinfo(CODESET),
+                     .inside_tmux = !Env("TMUX").empty(),
+                     .virtual_console = IsVirtualConsole(tty_fd)});
+}
+
+// The Linux console draws only what its loaded font maps; other terminals substitute on their own.
+GlyphTable GlyphsFor(const TerminalProfile& profile, int tty_fd) {
+  if (profile.glyphs == GlyphSet::kAscii) return AsciiGlyphs();
+  if (!profile.linux_console()) return Utf8Glyphs();
+  return GlyphsForFont(ConsoleFontCodePoints(tty_fd).value_or(std::vector<char32_t>{}));
+}
+
+// The console's palette as found, so that the end puts back the user's own, not the built-in one.
+std::optional<Palette> OwnPalette(const TerminalProfile& profile, int tty_fd) {
+  if (profile.palette != PaletteControl::kLinuxConsole) return std::nullopt;
+  return ConsolePalette(tty_fd);
+}
+
+}  // namespace
+
+// The take-over's steps in order; each gives back its own step when the console goes, in reverse.
+struct Console::Parts {
+  Parts();
+  std::optional<CursorPosition> StartCursor() const;
+  // Where the terminal's cursor is, as a grid position, if it tells.
+  std::optional<CursorPosition> AskCursor();
+
+  Terminal terminal;        // which descriptors are the console
+  SignalBridge signals;     // from here on any signal gives the terminal back
+  TerminalProfile profile;  // what TERM says the terminal shows and accepts
+  RawMode raw;              // the user's settings remembered, raw mode entered
+  ModeGuard modes;          // the reset handed to the handlers; the set-up goes with the first output
+  Keyboard keyboard;        // reads and decodes keys
+  GlyphTable glyphs;        // how each code is drawn
+  TerminalProbe probe;      // what the terminal answered, before anything is drawn
+  TerminalScreen output;    // renders the grid
+  TextScreen screen;        // the model, from the console's cursor on
+};
+
+Console::Parts::Parts()
+    : signals(terminal.tty_fd(), terminal.screen_fd()),
+      profile(DetectProfile(terminal.tty_fd())),
+      raw(terminal),
+      modes(terminal, profile, OwnPalette(profile, terminal.tty_fd())),
+      keyboard(terminal, profile.keys),
+      glyphs(GlyphsFor(profile, terminal.tty_fd())),
+      probe(keyboard, modes, profile, glyphs),
+      output(terminal, modes, Renderer(probe.profile(), glyphs)),
+      screen(output, StartCursor()) {}
+
+std::optional<CursorPosition> Console::Parts::StartCursor() const {
+  const std::optional<CursorReport> report = probe.start_cursor();
+  if (!report) return std::nullopt;
+  return output.GridPosition(*report);
+}
+
+std::optional<CursorPosition> Console::Parts::AskCursor() {
+  const std::optional<CursorReport> report = probe.AskCursor();
+  if (!report) return std::nullopt;
+  return output.GridPosition(*report);
+}
+
+Console::Console() : parts_(std::make_unique<Parts>()) {
+  // What was typed before the start does not count.
+  parts_->keyboard.FlushTypeAhead();
+}
+
+Console::~Console() noexcept { Release(); }
+
+TextScreen& Console::screen() { return parts_->screen; }
+bool Console::input_is_console() const { return parts_->terminal.input_is_terminal(); }
+bool Console::output_is_console() const { return parts_->terminal.output_is_terminal(); }
+
+// What was drawn is shown in full before a key is read or the program sleeps.
+KeyString Console::PollKey() {
+  Service();
+  parts_->output.EndFrame();
+  return parts_->keyboard.PollKey();
+}
+
+void Console::WaitForKey() {
+  parts_->output.EndFrame();
+  parts_->keyboard.WaitForKey();
+  Service();
+}
+
+void Console::Sleep(std::chrono::milliseconds at_most) {
+  parts_->output.EndFrame();
+  // Signals alone, no input: keys that nobody reads would keep standard input readable, and the sleep short.
+  parts_->terminal.Wait(at_most, Terminal::Wake::kSignalOnly);
+  Service();
+}
+
+void Console::HoldDraws() { parts_->output.HoldDraws(); }
+
+void Console::FlushTypeAhead() { parts_->keyboard.FlushTypeAhead(); }
+
+void Console::Service() {
+  const PendingSignals pending = signal_bridge::TakePending();
+  if (pending.continued) {
+    // The shell may have reset the terminal while we were stopped; what it holds now is not the user's.
+    parts_->raw.Reenter();
+    parts_->modes.Owe();
+  }
+  if (pending.resized || pending.continued) parts_->output.Redraw();
+  parts_->output.CatchUp();
+}
+
+// Everything the hand-over sends goes out while raw mode still holds, so that a Ctrl+S typed as the
+// command starts cannot stop it half-way.
+void Console::HandOver() {
+  parts_->screen.Suspend();
+  parts_->modes.GiveBack();
+  parts_->raw.Leave();
+}
+
+void Console::TakeBack() {
+  // Raw mode (and the output restarted) first, so that the cursor report is neither echoed nor held
+  // for a line, and what was typed during the command is gone before it; the set-up follows the
+  // report, since it moves the cursor.
+  parts_->raw.Enter();
+  parts_->keyboard.FlushTypeAhead();
+  parts_->output.TakeBack();
+  parts_->modes.Owe();
+  parts_->screen.Resume(parts_->AskCursor());
+}
+
+void Console::Release() noexcept {
+  if (released_) return;
+  released_ = true;
+  try {
+    parts_->screen.Release();
+  } catch (const TerminalGone&) {
+    // Nothing to show on; the modes and settings are still given back below.
+  }
+  parts_->modes.GiveBack();
+  parts_->raw.Leave();
+}
+
+void PrepareProgram(std::string_view module_name) {
+  OpenClosedStandardDescriptors();
+  signal_bridge::SetStackReport(STDOUT_FILENO, Cp437ToUtf8(ReportText(kStackOverflowKey, module_name, {})));
+}
+
+void WriteToStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,46 @@
+// Keyboard: key strings from the terminal (or the bytes of a redirected standard input), never waiting;
+// it only reads and decodes.
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/host/host_only.h"
+#include "console/host/posix/terminal.h"
+#include "console/key_decoder.h"
+#include "console/screen_cell.h"
+
+namespace console {
+
+class Keyboard {
+ public:
+  Keyboard(Terminal& terminal, KeyDialect dialect);
+  ~Keyboard() = default;
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+  Keyboard(Keyboard&&) = delete;
+  Keyboard& operator=(Keyboard&&) = delete;
+
+  KeyString PollKey();
+  void FlushTypeAhead();
+  // Sleeps until a key may be there: input readable, a pending Esc due, or a signal.
+  void WaitForKey();
+  // Writes questions whose answers end with `cursor_reports` cursor reports, and returns the replies
+  // that came before the last of them, or before `patience` ran out; keys that arrive meanwhile stay
+  // queued.
+  std::vector<std::string> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience);
+
+ private:
+  void ReadWaiting();
+  std::optional<KeyString> NextKey();
+
+  Terminal& terminal_;
+  KeyDecoder decoder_;
+  std::chrono::steady_clock::time_point last_input_;
+};
+
+}  // namespace console

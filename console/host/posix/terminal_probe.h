@@ -1,0 +1,38 @@
+// The questions to the terminal: those at start, asked once before anything is drawn (what it answers
+// decides what is sent to it, and its TERM only what it did not answer), and where its cursor is.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "console/glyph_table.h"
+#include "console/host/host_only.h"
+#include "console/host/posix/keyboard.h"
+#include "console/host/posix/mode_guard.h"
+#include "console/key_decoder.h"
+#include "console/vt/terminal_profile.h"
+
+namespace console {
+
+class TerminalProbe {
+ public:
+  // A terminal that answers does so at once; one that answers nothing costs this once, and its TERM
+  // decides.
+  static constexpr std::chrono::milliseconds kAnswerPatience{300};
+
+  // Asks, where the console is a terminal, and tells `modes` what the answers changed.
+  TerminalProbe(Keyboard& keyboard, ModeGuard& modes, const TerminalProfile& named, const GlyphTable& glyphs);
+
+  const TerminalProfile& profile() const { return profile_; }
+  // Where the cursor was at start, if the terminal said.
+  std::optional<CursorReport> start_cursor() const { return start_cursor_; }
+  // Where the terminal's cursor is now, if it tells.
+  std::optional<CursorReport> AskCursor();
+
+ private:
+  Keyboard& keyboard_;
+  TerminalProfile profile_;
+  std::optional<CursorReport> start_cursor_;
+};
+
+}  // namespace console

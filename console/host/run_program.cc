@@ -1,0 +1,85 @@
+// How a program runs on its console and how it ends, the same on every platform: the one place where
+// the program's end is caught. Each platform's host brings its Console and the steps of program_host.h.
+#include <chrono>
+#include <new>
+#include <optional>
+#include <thread>
+
+#include "console/cp437.h"
+#include "console/error_report.h"
+#include "console/host/console.h"
+#include "console/host/program_host.h"
+#include "console/run_error.h"
+
+namespace console {
+
+namespace {
+
+// Keys pressed together with the failing action must not answer the prompt.
+constexpr std::chrono::milliseconds kPromptPause{200};
+
+// The report and the closing steps; the console, if it exists, shows the report over the screen.
+int CloseWithError(std::optional<Console>& console, std::string_view module_name, const FatalError& error) {
+  const Text report = ReportText(error.key(), module_name, error.site());
+  const bool on_screen = console && console->output_is_console();
+  if (on_screen) {
+    console->screen().Teletype(report);
+  } else {
+    WriteToStandardOutput(Cp437ToUtf8(report));
+  }
+  if (on_screen && console->input_is_console() && WantsKeyPrompt(error.key())) {
+    console->screen().Teletype(KeyPromptText());
+    std::this_thread::sleep_for(kPromptPause);
+    console->FlushTypeAhead();
+    console->AwaitKeystroke();
+    console->screen().Teletype("\r\n");
+  }
+  if (console) console->Release();
+  return error.status();
+}
+
+// The console, or the start-up failure when not even its own data fits.
+void StartConsole(std::optional<Console>& console) {
+  try {
+    console.emplace();
+  } catch (const std::bad_alloc&) {
+    RaiseFatal(kStartupOutOfMemoryKey);
+  }
+}
+
+// How a program that ends early ends: with the report for a fatal error, else with its status.
+int End(std::optional<Console>& console, std::string_view module_name, const ProgramEnd& end) noexcept {
+  try {
+    if (const auto* error = dynamic_cast<const FatalError*>(&end)) return CloseWithError(console, module_name, *error);
+    if (console) console->Release();
+    return end.status();
+  } catch (const ProgramEnd& during_close) {
+    // The console went away while the report was shown.
+    if (console) console->Release();
+    return during_close.status();
+  } catch (...) {
+    return 255;
+  }
+}
+
+}  // namespace
+
+int RunProgram(std::string_view module_name, const std::function<void(Console&)>& body) {
+  PrepareProgram(module_name);
+  std::optional<Console> console;
+  try {
+    StartConsole(console);
+    body(*console);
+    console->Release();
+    return 0;
+  } catch (const ProgramEnd& end) {
+    return End(console, module_name, end);
+  } catch (const std::bad_alloc&) {
+    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kOutOfMemory), {}));
+  } catch (const std::exception&) {
+    // Whatever else went wrong ends through the same report, as an internal error.
+    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kInternalError), {}));
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,332 @@
+// Rendering the grid: cursor moves and colour changes only where needed, never a scroll at the last cell.
+#include "console/vt/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "console/colours.h"
+#include "console/vt/terminal_modes.h"
+
+namespace console {
+
+namespace {
+
+// Without a string of its own: the end screen appends a few numbers for every cell it draws.
+void AppendNumber(int n, std::string& out) {
+  std::array<char, 12> digits{};
+  char* end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+// One colour of the pen in the terminal's colour system; `layer` 3 is the foreground, 4 the background.
+void AppendColour(const PcColour& colour, ColourDepth depth, int layer, std::string& out) {
+  switch (depth) {
+    case ColourDepth::kAnsi16:
+      // Bright foregrounds as 90-97; backgrounds are only ever 0-7.
+      AppendNumber(colour.ansi < 8 ? layer * 10 + colour.ansi : (layer + 6) * 10 + colour.ansi - 8, out);
+      return;
+    case ColourDepth::kCube256:
+      AppendNumber(layer * 10 + 8, out);
+      out += ";5;";
+      AppendNumber(colour.cube, out);
+      return;
+    case ColourDepth::kTrueColour:
+      AppendNumber(layer * 10 + 8, out);
+      out += ";2;";
+      AppendNumber(colour.red, out);
+      out += ';';
+      AppendNumber(colour.green, out);
+      out += ';';
+      AppendNumber(colour.blue, out);
+      return;
+  }
+}
+
+constexpr int kForegroundLayer = 3;
+constexpr int kBackgroundLayer = 4;
+
+constexpr ScreenCell kMarginCell{' ', CellAttribute{0x00}};
+
+bool Repeatable(const std::string& glyph, Repeats repeats) {
+  switch (repeats) {
+    case Repeats::kNone:
+      return false;
+    case Repeats::kAsciiOnly:
+      return glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
+    case Repeats::kAll:
+      // One character: the terminal repeats only the last one.
+      return std::count_if(glyph.begin(), glyph.end(),
+                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) == 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profile), glyphs_(std::move(glyphs)) {
+  for (int code = 0; code < 256; ++code) repeatable_[code] = Repeatable(glyphs_[code], profile_.repeats);
+}
+
+void Renderer::SetSize(int rows, int columns) {
+  placement_ = GridPlacement(std::clamp(rows, 1, kMaxRows), std::clamp(columns, 1, kMaxColumns));
+  pen_.reset();
+  cursor_.reset();
+}
+
+void Renderer::Resize(int rows, int columns) {
+  SetSize(rows, columns);
+  full_redraw_ = true;
+}
+
+void Renderer::Invalidate(int rows, int columns) {
+  SetSize(rows, columns);
+  known_.reset();
+  full_redraw_ = false;
+  margins_unknown_ = true;
+  settle_owed_ = true;
+}
+
+// A UTF-8 character that another program cut off short (or the echo of one) is ended by the terminal
+// only at the next character that is not ASCII, which it would garble and push on by a cell: a
+// no-break space at the top-left corner takes that, when the cells it can touch are drawn again next.
+void Renderer::Settle(CellRange changed, std::string& out) {
+  settle_owed_ = false;
+  if (changed.first > kWholeGrid.first || changed.last < kWholeGrid.last) return;
+  constexpr uint8_t kNoBreakSpace = 255;
+  out += "\x1b[H";
+  out += glyphs_[kNoBreakSpace];
+  cursor_.reset();
+  pen_.reset();
+}
+
+std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
+  std::string out;
+  if (settle_owed_) Settle(changed, out);
+  if (full_redraw_) {
+    Redraw(wanted, out);
+    return out;
+  }
+  if (margins_unknown_) DrawMargins(out);
+  const int first = std::max(changed.first, CellIndex(placement_.first_row(), 1));
+  const int last = std::min(changed.last, CellIndex(placement_.last_row(), kColumns));
+  // The end screen shows a few dozen changed cells spread over the grid at once: the cells between
+  // are compared as they are, and the bitset is read only where one is unknown.
+  const bool all_known = known_.all();
+  for (int index = first; index <= last; ++index) {
+    if (wanted[index] == shown_[index] && (all_known || known_[index])) continue;
+    const int row = index / kColumns + 1;
+    const int column = index % kColumns + 1;
+    if (column < placement_.first_column() || column > placement_.last_column()) continue;
+    Put({placement_.top() + row, placement_.left() + column}, wanted[index], out);
+    shown_[index] = wanted[index];
+    known_[index] = true;
+  }
+  PayRun(out);
+  return out;
+}
+
+void Renderer::Redraw(const Grid& wanted, std::string& out) {
+  DrawMargins(out);
+  for (int row = placement_.first_row(); row <= placement_.last_row(); ++row) {
+    for (int column = placement_.first_column(); column <= placement_.last_column(); ++column) {
+      Put({placement_.top() + row, placement_.left() + column}, wanted[CellIndex(row, column)], out);
+    }
+  }
+  PayRun(out);
+  shown_ = wanted;
+  known_.set();
+  full_redraw_ = false;
+}
+
+std::string Renderer::Scroll(const Grid& wanted) {
+  std::string out;
+  if (full_redraw_) return out;  // the next Draw sends everything anyway
+  constexpr int kScrollBottom = 24;
+  const int first = placement_.first_row();
+  const int last = std::min(kScrollBottom, placement_.last_row());
+  if (last < first) return out;
+  if (last > first) {
+    // The terminal's own scroll, limited to the grid's rows, so that what it shows moves even where
+    // we do not know it; the region is put back at once (which homes the cursor).
+    out += "\x1b[";
+    AppendNumber(placement_.top() + first, out);
+    out += ';';
+    AppendNumber(placement_.top() + last, out);
+    out += 'r';
+    cursor_.reset();
+    MoveTo({placement_.top() + last, 1}, out);
+    out +=
+        "\x1b"
+        "D\x1b[r";
+    cursor_.reset();
+  }
+  const auto row_start = [](int row) { return CellIndex(row, 1); };
+  std::copy(shown_.begin() + row_start(2), shown_.begin() + row_start(kScrollBottom + 1),
+            shown_.begin() + row_start(1));
+  for (int index = 0; index < row_start(kScrollBottom); ++index) known_[index] = known_[index + kColumns];
+  // The row the terminal blanked, and the grid's row 24 if it is below the visible rows.
+  for (const int row : {last, kScrollBottom}) {
+    for (int column = 1; column <= kColumns; ++column) known_[CellIndex(row, column)] = false;
+  }
+  DrawMarginsOfRow(placement_.top() + last, out);
+  PayRun(out);
+  out += Draw(wanted, CellRange{row_start(last), CellIndex(kScrollBottom, kColumns)});
+  return out;
+}
+
+// Margins are black: erased in black where the terminal erases in the current colour, else every cell
+// written as a black blank, since an erase would leave the default colours behind.
+void Renderer::DrawMargins(std::string& out) {
+  for (int row = 1; row <= placement_.rows(); ++row) DrawMarginsOfRow(row, out);
+  PayRun(out);
+  margins_unknown_ = false;
+}
+
+void Renderer::DrawMarginsOfRow(int row, std::string& out) {
+  const bool beside_grid = placement_.ShowsGridRow(row);
+  if (profile_.erases_in_colour) {
+    EraseMarginsOfRow(row, beside_grid, out);
+    return;
+  }
+  const int left_end = beside_grid ? placement_.left() : placement_.columns();
+  for (int column = 1; column <= left_end; ++column) Put({row, column}, kMarginCell, out);
+  if (!beside_grid) return;
+  for (int column = placement_.left() + kColumns + 1; column <= placement_.columns(); ++column)
+    Put({row, column}, kMarginCell, out);
+}
+
+void Renderer::EraseMarginsOfRow(int row, bool beside_grid, std::string& out) {
+  const auto erase = [&](int column, std::string_view sequence) {
+    PayRun(out);
+    MoveTo({row, column}, out);
+    Pen(kMarginCell.attribute, out);
+    out += sequence;
+  };
+  if (!beside_grid) {
+    erase(1, "\x1b[2K");
+    return;
+  }
+  if (placement_.left() > 0) erase(placement_.left(), "\x1b[1K");  // from the line's start to the cursor
+  if (placement_.left() + kColumns < placement_.columns()) erase(placement_.left() + kColumns + 1, "\x1b[K");
+}
+
+void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {
+  const auto advance = [&] {
+    // Writing the last column leaves the terminal's wrap pending; only an explicit move may follow.
+    cursor_ = at.column == placement_.columns() ? std::nullopt : std::optional<Position>({at.row, at.column + 1});
+  };
+  if (run_ && cursor_ == at && run_->cell.code == cell.code && pen_ == Shown(cell.attribute)) {
+    ++run_->owed;
+    advance();
+    return;
+  }
+  PayRun(out);
+  MoveTo(at, out);
+  Pen(cell.attribute, out);
+  out += glyphs_[cell.code];
+  advance();
+  if (repeatable_[cell.code]) run_ = Run{cell, 0};
+}
+
+// The owed cells of a run, repeated by the terminal where that is shorter than writing them.
+void Renderer::PayRun(std::string& out) {
+  if (!run_) return;
+  const std::string& glyph = glyphs_[run_->cell.code];
+  const int owed = run_->owed;
+  run_.reset();
+  if (owed == 0) return;
+  std::string repeat = "\x1b[";
+  AppendNumber(owed, repeat);
+  repeat += 'b';
+  if (repeat.size() < glyph.size() * static_cast<std::size_t>(owed)) {
+    out += repeat;
+    // Some terminals (libvterm among them) leave a wrap pending when a repeat ends next to the last
+    // column, so the next cell there is placed explicitly.
+    if (cursor_ && cursor_->column == placement_.columns()) cursor_.reset();
+    return;
+  }
+  for (int i = 0; i < owed; ++i) out += glyph;
+}
+
+void Renderer::MoveTo(Position to, std::string& out) {
+  if (cursor_ == to) return;
+  out += "\x1b[";
+  if (cursor_ && cursor_->row == to.row && cursor_->column < to.column) {
+    // Forward on the same row is shorter than an absolute move.
+    const int distance = to.column - cursor_->column;
+    if (distance > 1) AppendNumber(distance, out);
+    out += 'C';
+  } else {
+    AppendNumber(to.row, out);
+    if (to.column > 1) {
+      out += ';';
+      AppendNumber(to.column, out);
+    }
+    out += 'H';
+  }
+  cursor_ = to;
+}
+
+CellAttribute Renderer::Shown(CellAttribute attribute) const {
+  // The Linux framebuffer console turns blink into a bright background; a steady cell is closer.
+  if (profile_.linux_console()) return CellAttribute{static_cast<uint8_t>(attribute.value & 0x7F)};
+  return attribute;
+}
+
+void Renderer::Pen(CellAttribute attribute, std::string& out) {
+  const CellAttribute shown = Shown(attribute);
+  if (pen_ == shown) return;
+  // The complete attribute where the pen is unknown or blink goes off, and always on the console,
+  // where 30-37 do not undo the brightness of 90-97; elsewhere only what changes.
+  const bool complete = !pen_ || profile_.linux_console() || (pen_->blink() && !shown.blink());
+  out += "\x1b[";
+  const std::size_t parameters = out.size();
+  if (complete) out += '0';
+  const auto separate = [&] {
+    if (out.size() > parameters) out += ';';
+  };
+  if (complete || pen_->foreground() != shown.foreground()) {
+    separate();
+    AppendColour(kPcColours[shown.foreground()], profile_.colours, kForegroundLayer, out);
+  }
+  if (complete || pen_->background() != shown.background()) {
+    separate();
+    AppendColour(kPcColours[shown.background()], profile_.colours, kBackgroundLayer, out);
+  }
+  if (shown.blink() && (complete || !pen_->blink())) {
+    separate();
+    out += '5';
+  }
+  out += 'm';
+  pen_ = shown;
+}
+
+std::string Renderer::PlaceCursor(CursorPosition at) {
+  std::string out;
+  const OutputPosition to = placement_.CursorAt(at);
+  cursor_.reset();  // force the absolute move: the cursor's own place must be exact
+  MoveTo({to.row, to.column}, out);
+  return out;
+}
+
+std::string Renderer::PlaceCursorForShell(CursorPosition at, const Grid& shown) {
+  const bool black = std::all_of(shown.begin(), shown.end(), [this](const ScreenCell& cell) {
+    return glyphs_[cell.code] == " " && Shown(cell.attribute).background() == 0;
+  });
+  const OutputPosition to = placement_.CursorForShell(at, black);
+  std::string out;
+  cursor_.reset();  // force the absolute move: the cursor's own place must be exact
+  MoveTo({to.row, to.column}, out);
+  return out;
+}
+
+std::string Renderer::HideCursor() const { return std::string(HideCursorBytes(profile_)); }
+
+std::string Renderer::ShowCursor() const { return std::string(ShowCursorBytes(profile_)); }
+
+CursorPosition Renderer::GridPosition(int terminal_row, int terminal_column) const {
+  return placement_.GridPosition({terminal_row, terminal_column});
+}
+
+}  // namespace console

@@ -1,0 +1,121 @@
+// Choosing colours, glyphs and control sequences for the terminal, so that the screen shows the PC's
+// colours, not a theme, and nothing is sent that the terminal would misread.
+#include "console/vt/terminal_profile.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace console {
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower;
+}
+
+bool IsUtf8(std::string_view charset) {
+  const std::string name = Lower(charset);
+  return name == "utf-8" || name == "utf8";
+}
+
+// The C locale's charset: the terminal's own encoding is unknown, and UTF-8 is the likely one.
+bool IsPlainAscii(std::string_view charset) {
+  return charset.empty() || charset == "ANSI_X3.4-1968" || Lower(charset) == "ascii" || Lower(charset) == "us-ascii";
+}
+
+// What TERM names: the family, and the dialect its keys are read in.
+struct FamilyName {
+  std::string_view term_prefix;
+  TerminalFamily family;
+  KeyDialect keys;
+};
+
+// First match wins, so the longer names come before their prefixes.
+constexpr std::array<FamilyName, 9> kFamilyNames = {{
+    {"linux", TerminalFamily::kLinuxConsole, KeyDialect::kLinux},
+    {"xterm-kitty", TerminalFamily::kKitty, KeyDialect::kXterm},
+    {"foot", TerminalFamily::kKitty, KeyDialect::kXterm},
+    {"alacritty", TerminalFamily::kKitty, KeyDialect::kXterm},
+    {"xterm", TerminalFamily::kXterm, KeyDialect::kXterm},
+    {"vte", TerminalFamily::kXterm, KeyDialect::kXterm},
+    {"rxvt", TerminalFamily::kRxvt, KeyDialect::kRxvt},
+    {"tmux", TerminalFamily::kTmux, KeyDialect::kXterm},
+    {"screen", TerminalFamily::kScreen, KeyDialect::kScreen},
+}};
+
+constexpr FamilyName kOtherFamily{"", TerminalFamily::kOther, KeyDialect::kXterm};
+
+FamilyName NamedBy(std::string_view term, bool inside_tmux) {
+  for (FamilyName name : kFamilyNames) {
+    if (!StartsWith(term, name.term_prefix)) continue;
+    // tmux calls itself "screen" unless configured otherwise; its keys stay those that TERM names.
+    if (name.family == TerminalFamily::kScreen && inside_tmux) name.family = TerminalFamily::kTmux;
+    return name;
+  }
+  return kOtherFamily;
+}
+
+// tmux repeats only ASCII characters (a repeated box glyph comes out once); urxvt, GNU screen and the
+// Linux console do not know the sequence.
+Repeats RepeatsFor(TerminalFamily family) {
+  switch (family) {
+    case TerminalFamily::kXterm:
+    case TerminalFamily::kKitty:
+      return Repeats::kAll;
+    case TerminalFamily::kTmux:
+      return Repeats::kAsciiOnly;
+    default:
+      return Repeats::kNone;
+  }
+}
+
+// Only where TERM names 16 colours does the palette decide what the PC colours look like. tmux keeps its
+// own palette per pane and screen ignores it; the console's sequence is an unterminated OSC elsewhere.
+PaletteControl PaletteFor(TerminalFamily family, ColourDepth colours, bool virtual_console) {
+  if (colours != ColourDepth::kAnsi16) return PaletteControl::kNone;
+  switch (family) {
+    case TerminalFamily::kLinuxConsole:
+      return virtual_console ? PaletteControl::kLinuxConsole : PaletteControl::kNone;
+    case TerminalFamily::kXterm:
+    case TerminalFamily::kKitty:
+    case TerminalFamily::kRxvt:
+      return PaletteControl::kOsc4;
+    default:
+      return PaletteControl::kNone;
+  }
+}
+
+}  // namespace
+
+TerminalProfile ProfileFor(const TerminalEnvironment& environment) {
+  TerminalProfile profile;
+  const FamilyName named = NamedBy(environment.term, environment.inside_tmux);
+  profile.family = named.family;
+  profile.keys = named.keys;
+  // tmux and screen turn 24-bit colour into their own guesses unless told the outer terminal has it.
+  const bool multiplexer = profile.family == TerminalFamily::kTmux || profile.family == TerminalFamily::kScreen;
+  // The console quantises 256-colour and 24-bit values (brown becomes red).
+  if (profile.linux_console()) {
+    profile.colours = ColourDepth::kAnsi16;
+  } else if ((environment.colorterm == "truecolor" || environment.colorterm == "24bit") && !multiplexer) {
+    profile.colours = ColourDepth::kTrueColour;
+  } else if (environment.term.find("256color") != std::string_view::npos) {
+    profile.colours = ColourDepth::kCube256;
+  }
+  profile.glyphs =
+      IsUtf8(environment.charset) || IsPlainAscii(environment.charset) ? GlyphSet::kUtf8 : GlyphSet::kAscii;
+  profile.palette = PaletteFor(profile.family, profile.colours, environment.virtual_console);
+  profile.repeats = RepeatsFor(profile.family);
+  profile.kitty_keyboard = profile.family == TerminalFamily::kKitty;
+  // GNU screen erases in the default colours unless configured otherwise; of others we do not know.
+  profile.erases_in_colour = profile.family != TerminalFamily::kScreen && profile.family != TerminalFamily::kOther;
+  return profile;
+}
+
+}  // namespace console
