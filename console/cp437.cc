@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console/glyph_table.h"
+#include "console/utf8.h"
 
 namespace console {
 

@@ -11,6 +11,7 @@
 
 #include "console/cp437.h"
 #include "console/glyph_table.h"
+#include "console/utf8.h"
 
 namespace tests {
 namespace {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/glyph_table.h"
 #include "console/host/command_host.h"
 #include "console/host/posix/process_tree.h"
 #include "console/host/posix/signal_bridge.h"
