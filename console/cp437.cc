@@ -9,10 +9,9 @@ namespace console {
 
 namespace {
 
-char32_t UnicodeOf(char code, LowCodes low) {
+char32_t UnicodeOf(char code) {
   const auto byte = static_cast<unsigned char>(code);
-  const bool itself = byte < 0x80 && (low == LowCodes::kCharacters || code == '\r' || code == '\n');
-  return itself ? byte : kCp437ToUnicode[byte];
+  return byte < 0x80 ? byte : kCp437ToUnicode[byte];
 }
 
 struct ReverseEntry {
@@ -46,17 +45,17 @@ constexpr std::array<ReverseEntry, 7> kAlternates = {{
 
 }  // namespace
 
-std::string Utf8Of(std::string_view text, LowCodes low) {
+std::string Utf8Of(std::string_view text) {
   std::string utf8;
-  for (const char code : text) utf8 += EncodeUtf8(UnicodeOf(code, low));
+  for (const char code : text) utf8 += EncodeUtf8(UnicodeOf(code));
   return utf8;
 }
 
-std::u16string Utf16Of(std::string_view text, LowCodes low) {
+std::u16string Utf16Of(std::string_view text) {
   std::u16string utf16;
   utf16.reserve(text.size());
   // Every code page 437 glyph lies in the Basic Multilingual Plane: one UTF-16 unit.
-  for (const char code : text) utf16 += static_cast<char16_t>(UnicodeOf(code, low));
+  for (const char code : text) utf16 += static_cast<char16_t>(UnicodeOf(code));
   return utf16;
 }
 
