@@ -57,7 +57,9 @@ static_assert(kCp437ToUnicode[132] == U'\u00E4' && kCp437ToUnicode[148] == U'\u0
 std::string Utf8Of(std::string_view text);
 std::u16string Utf16Of(std::string_view text);
 
-// The code page 437 code of a typed or stored character, if it has one (U+0020 is 32).
+// The code page 437 code of a typed or stored character, if it has one: below 0x80 a character is its
+// own code, controls included, but U+0000 stands for none; from 0x80 up, the code whose glyph it is or
+// looks the same as, which no C1 control has.
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point);
 
 }  // namespace console

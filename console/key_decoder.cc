@@ -63,8 +63,6 @@ KeyString PlainByteKey(uint8_t byte) {
 }
 
 std::optional<KeyString> CharacterKey(char32_t code_point) {
-  // C1 controls are never typed characters (xterm's 8-bit Alt+Esc is U+009B).
-  if (code_point >= 0x80 && code_point <= 0x9F) return std::nullopt;
   const std::optional<uint8_t> code = UnicodeToCp437(code_point);
   if (!code) return std::nullopt;
   return KeyString(1, static_cast<char>(*code));

@@ -29,9 +29,7 @@ std::optional<Text> Cp437FromUtf8(std::string_view line) {
     const console::DecodedUtf8 decoded = console::DecodeUtf8(line);
     // A character cut off at the line's end is no more UTF-8 than a malformed one.
     if (decoded.status != console::Utf8Status::kCharacter) return std::nullopt;
-    // Below 128 a code stands for itself; the glyph table would give controls such as the tab no code.
-    const std::optional<uint8_t> code = decoded.code_point < 0x80 ? static_cast<uint8_t>(decoded.code_point)
-                                                                  : console::UnicodeToCp437(decoded.code_point);
+    const std::optional<uint8_t> code = console::UnicodeToCp437(decoded.code_point);
     if (!code) return std::nullopt;
     codes += static_cast<char>(*code);
     line.remove_prefix(decoded.length);

@@ -48,6 +48,12 @@ TEST(Cp437Test, TypedCharacters) {
   const std::pair<char32_t, std::optional<uint8_t>> cases[] = {
       {U'A', 65},
       {U' ', 32},
+      // Below 0x80 a character is its own code, the controls too; above, no C1 control has one.
+      {U'\t', 9},
+      {U'\x1B', 27},
+      {U'\x7F', 127},
+      {U'\x85', std::nullopt},
+      {U'\x9B', std::nullopt},
       {U'\u00E4', 132},
       {U'\u00F6', 148},
       {U'\u00FC', 129},
