@@ -50,11 +50,9 @@ std::optional<char> AltKeyCharacter(uint16_t virtual_key) {
   return std::nullopt;
 }
 
-// ASCII, the control characters among it, is its own code; the rest goes through code page 437.
 std::optional<KeyString> CharacterKey(char16_t character) {
-  if (character != 0 && character < 0x80) return KeyString(1, static_cast<char>(character));
   const std::optional<uint8_t> code = UnicodeToCp437(character);
-  if (!code || *code == 0) return std::nullopt;
+  if (!code) return std::nullopt;
   return KeyString(1, static_cast<char>(*code));
 }
 

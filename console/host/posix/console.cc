@@ -180,7 +180,7 @@ void Console::Release() noexcept {
 
 void PrepareProgram(std::string_view module_name) {
   OpenClosedStandardDescriptors();
-  signal_bridge::SetStackReport(STDOUT_FILENO, Cp437ToUtf8(ReportText(kStackOverflowKey, module_name, {})));
+  signal_bridge::SetStackReport(STDOUT_FILENO, Utf8Of(ReportText(kStackOverflowKey, module_name, {})));
 }
 
 void WriteToStandardOutput(std::string_view bytes) {
