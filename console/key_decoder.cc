@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "console/cp437.h"
 #include "console/utf8.h"
 
 namespace console {
@@ -48,35 +47,27 @@ Token CutOff(size_t length, Tail tail) { return Token{length, std::nullopt, Repl
 
 Token Replied(size_t length, ReplyKind reply) { return Token{length, std::nullopt, reply, Tail::kNone}; }
 
-KeyString Extended(uint8_t scan) { return KeyString{'\0', static_cast<char>(scan)}; }
-
 std::optional<KeyString> ExtendedKey(std::optional<uint8_t> scan) {
   if (!scan) return std::nullopt;
-  return Extended(*scan);
+  return ExtendedKeyString(*scan);
 }
 
 // ASCII and the C0 controls arrive as the byte (Ctrl+C is 3); the PC gives 8 for Backspace, 0,3 for Ctrl+2.
 KeyString PlainByteKey(uint8_t byte) {
-  if (byte == 0) return Extended(3);  // also Ctrl+Space and Ctrl+@
+  if (byte == 0) return ExtendedKeyString(3);  // also Ctrl+Space and Ctrl+@
   if (byte == 0x7F) return KeyString(1, '\b');
   return KeyString(1, static_cast<char>(byte));
 }
 
-std::optional<KeyString> CharacterKey(char32_t code_point) {
-  const std::optional<uint8_t> code = UnicodeToCp437(code_point);
-  if (!code) return std::nullopt;
-  return KeyString(1, static_cast<char>(*code));
-}
-
 // A byte that does not start well-formed UTF-8 comes from an 8-bit terminal or keyboard: Latin-1.
-Token Latin1(uint8_t byte) { return Delivered(1, CharacterKey(byte)); }
+Token Latin1(uint8_t byte) { return Delivered(1, CharacterKeyString(byte)); }
 
 // settled: no byte will follow, so an unfinished character is not UTF-8 after all.
 std::optional<Token> ReadCharacter(std::string_view bytes, bool settled) {
   const DecodedUtf8 decoded = DecodeUtf8(bytes);
   if (decoded.status == Utf8Status::kIncomplete && !settled) return std::nullopt;
   if (decoded.status != Utf8Status::kCharacter) return Latin1(static_cast<uint8_t>(bytes[0]));
-  return Delivered(decoded.length, CharacterKey(decoded.code_point));
+  return Delivered(decoded.length, CharacterKeyString(decoded.code_point));
 }
 
 struct Parameters {

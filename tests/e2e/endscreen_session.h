@@ -99,7 +99,8 @@ class FrozenModel {
   FrozenModel() { endscreen::StartEndScreen(screen_); }
 
   endscreen::PassResult Pass() {
-    return endscreen::RunPass(screen_, generator_, endscreen::ReseedFold(endscreen::ClockReading(endscreen::HundredthsSinceMidnight(kNoon))));
+    return endscreen::RunPass(
+        screen_, generator_, endscreen::ReseedFold(endscreen::ClockReading(endscreen::HundredthsSinceMidnight(kNoon))));
   }
   ShownScreen Shows() const { return FromModel(screen_.cells()); }
 

@@ -152,9 +152,9 @@ class SimulatedDay : public endscreen::Clock, public endscreen::Waiter {
  public:
   struct Ended {};
   struct Wait {
-    int reads_before;  // clock reads since the previous wait
+    int reads_before;     // clock reads since the previous wait
     int services_before;  // Service calls since the previous wait
-    int shows_before;  // the output's ShowCells calls since the previous wait
+    int shows_before;     // the output's ShowCells calls since the previous wait
     console::Grid cells;
     int at;  // hundredths since midnight
     int until;
