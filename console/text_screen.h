@@ -49,8 +49,9 @@ class TextScreen {
 
   // From now on changes collect until ShowChanges, which shows them at once: one write for a burst of
   // small changes, each cell as it is then. Scrolling, Suspend and Release show what is held first.
-  // The one place where draws wait: the outputs show whatever they are given before returning, so a
-  // cell's states in between never cost a byte, on any host.
+  // The one place where draws wait: the outputs show whatever they are given before returning, every
+  // state of a cell that a show presents, on any host. A holder that must not lose a state shows before
+  // it writes a held cell again (the end screen: a reseed's passes never write a cell twice).
   void HoldChanges() { holding_ = true; }
   void ShowChanges() { Show(); }
 
