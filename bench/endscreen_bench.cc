@@ -16,7 +16,7 @@ namespace {
 class NullOutput : public console::ScreenOutput {
  public:
   void ShowCells(const console::Grid& cells, console::CellRange) override { benchmark::DoNotOptimize(&cells); }
-  void ShowCursor(console::CursorPosition) override {}
+  void ShowCursor(const console::Grid&, console::CursorPosition) override {}
   void HideCursor() override {}
 };
 
@@ -25,7 +25,7 @@ void BM_GeneratorPass(benchmark::State& state) {
   endscreen::RandomGenerator generator;
   float reading = 43200.0f;
   for (auto _ : state) {
-    generator.Reseed(reading);
+    generator.Reseed(endscreen::ReseedFold(reading));
     benchmark::DoNotOptimize(generator.NextDraw(16));
     benchmark::DoNotOptimize(generator.NextDraw(223));
     benchmark::DoNotOptimize(generator.NextDraw(80));
@@ -53,7 +53,7 @@ void BM_Pass(benchmark::State& state) {
   int pass = 0;
   for (auto _ : state) {
     const float reading = 43200.0f + 0.01f * static_cast<float>(pass / 64);
-    benchmark::DoNotOptimize(endscreen::RunPass(screen, generator, reading));
+    benchmark::DoNotOptimize(endscreen::RunPass(screen, generator, endscreen::ReseedFold(reading)));
     ++pass;
   }
   state.SetItemsProcessed(state.iterations());

@@ -56,7 +56,7 @@ class CountingOutput : public console::ScreenOutput {
     writes_ += bytes.empty() ? 0 : 1;
     benchmark::DoNotOptimize(bytes.data());
   }
-  void ShowCursor(console::CursorPosition) override {}
+  void ShowCursor(const console::Grid&, console::CursorPosition) override {}
   void HideCursor() override {}
   void Invalidate() { renderer_.Invalidate(25, 80); }
 

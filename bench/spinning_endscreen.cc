@@ -5,17 +5,16 @@
 #include "endscreen/end_screen.h"
 #include "endscreen/local_clock.h"
 #include "endscreen/random_generator.h"
-#include "endscreen/serviced_clock.h"
 
 int main() {
   return console::RunProgram("QUAFINAL", [](console::Console& console) {
-    endscreen::LocalClock local_clock;
-    endscreen::ServicedClock clock(console, local_clock);
+    endscreen::LocalClock clock;
     endscreen::StartEndScreen(console.screen());
     endscreen::RandomGenerator generator;
     for (;;) {
+      console.Service();
       const float reading = endscreen::ClockReading(endscreen::HundredthsSinceMidnight(clock.Now()));
-      endscreen::RunPass(console.screen(), generator, reading);
+      endscreen::RunPass(console.screen(), generator, endscreen::ReseedFold(reading));
     }
   });
 }

@@ -2,17 +2,17 @@
 #include "console/cp437.h"
 
 #include <algorithm>
+#include <vector>
 
-#include "console/glyph_table.h"
+#include "console/utf8.h"
 
 namespace console {
 
 namespace {
 
-char32_t UnicodeOf(char code, LowCodes low) {
+char32_t UnicodeOf(char code) {
   const auto byte = static_cast<unsigned char>(code);
-  const bool itself = byte < 0x80 && (low == LowCodes::kCharacters || code == '\r' || code == '\n');
-  return itself ? byte : kCp437ToUnicode[byte];
+  return byte < 0x80 ? byte : kCp437ToUnicode[byte];
 }
 
 struct ReverseEntry {
@@ -20,16 +20,13 @@ struct ReverseEntry {
   uint8_t code;
 };
 
-// Sorted by code point, for the reverse lookup of typed characters.
-std::array<ReverseEntry, 256> BuildReverse() {
-  std::array<ReverseEntry, 256> table{};
+// The codes whose glyphs lie outside ASCII, sorted by glyph, for the reverse lookup.
+std::vector<ReverseEntry> BuildReverse() {
+  std::vector<ReverseEntry> table;
   for (int code = 0; code < 256; ++code) {
-    table[code] = {kCp437ToUnicode[code], static_cast<uint8_t>(code)};
+    if (kCp437ToUnicode[code] >= 0x80) table.push_back({kCp437ToUnicode[code], static_cast<uint8_t>(code)});
   }
-  // U+0020 belongs to code 32, never to code 0.
-  table[0].code_point = 0;
-  std::sort(table.begin(), table.end(),
-            [](const ReverseEntry& a, const ReverseEntry& b) { return a.code_point < b.code_point; });
+  std::ranges::sort(table, {}, &ReverseEntry::code_point);
   return table;
 }
 
@@ -46,23 +43,24 @@ constexpr std::array<ReverseEntry, 7> kAlternates = {{
 
 }  // namespace
 
-std::string Utf8Of(std::string_view text, LowCodes low) {
+std::string Utf8Of(std::string_view text) {
   std::string utf8;
-  for (const char code : text) utf8 += EncodeUtf8(UnicodeOf(code, low));
+  for (const char code : text) utf8 += EncodeUtf8(UnicodeOf(code));
   return utf8;
 }
 
-std::u16string Utf16Of(std::string_view text, LowCodes low) {
+std::u16string Utf16Of(std::string_view text) {
   std::u16string utf16;
   utf16.reserve(text.size());
   // Every code page 437 glyph lies in the Basic Multilingual Plane: one UTF-16 unit.
-  for (const char code : text) utf16 += static_cast<char16_t>(UnicodeOf(code, low));
+  for (const char code : text) utf16 += static_cast<char16_t>(UnicodeOf(code));
   return utf16;
 }
 
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point) {
-  static const std::array<ReverseEntry, 256> reverse = BuildReverse();
   if (code_point == 0) return std::nullopt;
+  if (code_point < 0x80) return static_cast<uint8_t>(code_point);
+  static const std::vector<ReverseEntry> reverse = BuildReverse();
   auto it = std::lower_bound(reverse.begin(), reverse.end(), code_point,
                              [](const ReverseEntry& e, char32_t cp) { return e.code_point < cp; });
   if (it != reverse.end() && it->code_point == code_point) return it->code;

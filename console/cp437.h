@@ -51,18 +51,15 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
 static_assert(kCp437ToUnicode[132] == U'\u00E4' && kCp437ToUnicode[148] == U'\u00F6' &&
               kCp437ToUnicode[129] == U'\u00FC' && kCp437ToUnicode[225] == U'\u00DF');
 
-// What the codes below 0x80 stand for where code page 437 text leaves the screen; from 0x80 up every
-// code is the glyph it shows.
-enum class LowCodes {
-  kCharacters,         // the ASCII characters, controls such as a tab included: a line for the system
-  kGlyphsButLineEnds,  // the glyphs the screen shows, CR and LF excepted: a report written out
-};
+// The text as UTF-8 or UTF-16, as it goes to the system, a file or a pipe: below 0x80 a code is its
+// ASCII character, controls such as a tab or a line end included; from 0x80 up, the glyph it shows.
+// Only the screen draws codes 1-31 and 127 as the PC's glyphs.
+std::string Utf8Of(std::string_view text);
+std::u16string Utf16Of(std::string_view text);
 
-// The text as UTF-8 or UTF-16, its low codes under the rule given.
-std::string Utf8Of(std::string_view text, LowCodes low);
-std::u16string Utf16Of(std::string_view text, LowCodes low);
-
-// The code page 437 code of a typed or stored character, if it has one (U+0020 is 32).
+// The code page 437 code of a typed or stored character, if it has one: below 0x80 a character is its
+// own code, controls included, but U+0000 stands for none; from 0x80 up, the code whose glyph it is or
+// looks the same as, which no C1 control has.
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point);
 
 }  // namespace console

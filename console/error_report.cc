@@ -2,7 +2,6 @@
 #include "console/error_report.h"
 
 #include "console/cp437.h"
-#include "console/glyph_table.h"
 #include "console/message_catalogue.h"
 
 namespace console {

@@ -2,10 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "console/cp437.h"
 #include "console/run_error.h"
 #include "console/text.h"
 
@@ -21,9 +19,5 @@ bool WantsKeyPrompt(uint16_t key);
 
 // CR LF and the prompt; the CR LF after the key is written by the caller once the key came.
 Text KeyPromptText();
-
-// Code page 437 text as UTF-8 for a report written to a file: CR and LF stay line ends there,
-// where on the screen they would be drawn as glyphs.
-inline std::string Cp437ToUtf8(std::string_view text) { return Utf8Of(text, LowCodes::kGlyphsButLineEnds); }
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace console {
 
@@ -55,6 +56,8 @@ GlyphTable GlyphsForFont(const std::vector<char32_t>& font_code_points) {
   // Other names of a code's own glyph that the font maps instead, such as U+25B6 for code 16.
   std::array<std::optional<char32_t>, 256> same_glyph{};
   for (const char32_t code_point : font) {
+    // ASCII has no other names: its glyphs are their own code points, and a control is no glyph.
+    if (code_point < 0x80) continue;
     const std::optional<uint8_t> code = UnicodeToCp437(code_point);
     if (code && !same_glyph[*code]) same_glyph[*code] = code_point;
   }

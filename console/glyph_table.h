@@ -15,7 +15,5 @@ GlyphTable Utf8Glyphs();
 GlyphTable AsciiGlyphs();
 // The ASCII look-alike of one code.
 char AsciiStandIn(uint8_t code);
-// One code point as UTF-8.
-std::string EncodeUtf8(char32_t code_point);
 
 }  // namespace console

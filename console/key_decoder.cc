@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace console {
 
@@ -47,71 +47,27 @@ Token CutOff(size_t length, Tail tail) { return Token{length, std::nullopt, Repl
 
 Token Replied(size_t length, ReplyKind reply) { return Token{length, std::nullopt, reply, Tail::kNone}; }
 
-KeyString Extended(uint8_t scan) { return KeyString{'\0', static_cast<char>(scan)}; }
-
 std::optional<KeyString> ExtendedKey(std::optional<uint8_t> scan) {
   if (!scan) return std::nullopt;
-  return Extended(*scan);
+  return ExtendedKeyString(*scan);
 }
 
 // ASCII and the C0 controls arrive as the byte (Ctrl+C is 3); the PC gives 8 for Backspace, 0,3 for Ctrl+2.
 KeyString PlainByteKey(uint8_t byte) {
-  if (byte == 0) return Extended(3);  // also Ctrl+Space and Ctrl+@
+  if (byte == 0) return ExtendedKeyString(3);  // also Ctrl+Space and Ctrl+@
   if (byte == 0x7F) return KeyString(1, '\b');
   return KeyString(1, static_cast<char>(byte));
 }
 
-std::optional<KeyString> CharacterKey(char32_t code_point) {
-  // C1 controls are never typed characters (xterm's 8-bit Alt+Esc is U+009B).
-  if (code_point >= 0x80 && code_point <= 0x9F) return std::nullopt;
-  const std::optional<uint8_t> code = UnicodeToCp437(code_point);
-  if (!code) return std::nullopt;
-  return KeyString(1, static_cast<char>(*code));
-}
-
-// Well-formed UTF-8 lead bytes: no overlong forms, no surrogates, nothing above U+10FFFF.
-struct Utf8Lead {
-  uint8_t first;
-  uint8_t last;
-  size_t length;
-  uint8_t second_min;
-  uint8_t second_max;
-};
-
-constexpr std::array kUtf8Leads = std::to_array<Utf8Lead>({
-    {0xC2, 0xDF, 2, 0x80, 0xBF},
-    {0xE0, 0xE0, 3, 0xA0, 0xBF},
-    {0xE1, 0xEC, 3, 0x80, 0xBF},
-    {0xED, 0xED, 3, 0x80, 0x9F},
-    {0xEE, 0xEF, 3, 0x80, 0xBF},
-    {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF},
-    {0xF4, 0xF4, 4, 0x80, 0x8F},
-});
-
 // A byte that does not start well-formed UTF-8 comes from an 8-bit terminal or keyboard: Latin-1.
-Token Latin1(uint8_t byte) { return Delivered(1, CharacterKey(byte)); }
+Token Latin1(uint8_t byte) { return Delivered(1, CharacterKeyString(byte)); }
 
 // settled: no byte will follow, so an unfinished character is not UTF-8 after all.
 std::optional<Token> ReadCharacter(std::string_view bytes, bool settled) {
-  const auto lead_byte = static_cast<uint8_t>(bytes[0]);
-  const auto lead = std::find_if(kUtf8Leads.begin(), kUtf8Leads.end(), [lead_byte](const Utf8Lead& row) {
-    return lead_byte >= row.first && lead_byte <= row.last;
-  });
-  if (lead == kUtf8Leads.end()) return Latin1(lead_byte);
-  char32_t code_point = lead_byte & (0x7F >> lead->length);
-  for (size_t i = 1; i < lead->length; ++i) {
-    if (i >= bytes.size()) {
-      if (!settled) return std::nullopt;
-      return Latin1(lead_byte);
-    }
-    const auto byte = static_cast<uint8_t>(bytes[i]);
-    const uint8_t low = i == 1 ? lead->second_min : 0x80;
-    const uint8_t high = i == 1 ? lead->second_max : 0xBF;
-    if (byte < low || byte > high) return Latin1(lead_byte);
-    code_point = (code_point << 6) | (byte & 0x3F);
-  }
-  return Delivered(lead->length, CharacterKey(code_point));
+  const DecodedUtf8 decoded = DecodeUtf8(bytes);
+  if (decoded.status == Utf8Status::kIncomplete && !settled) return std::nullopt;
+  if (decoded.status != Utf8Status::kCharacter) return Latin1(static_cast<uint8_t>(bytes[0]));
+  return Delivered(decoded.length, CharacterKeyString(decoded.code_point));
 }
 
 struct Parameters {

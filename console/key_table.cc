@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "console/cp437.h"
+
 namespace console {
 
 namespace {
@@ -241,8 +243,14 @@ std::optional<uint8_t> ScanCode(PcKey key, int modifiers) {
   return scan;
 }
 
-KeyString KeyStringOf(PcKey key) {
-  return KeyString{'\0', static_cast<char>(kScanCodes[static_cast<size_t>(key)].plain)};
+KeyString ExtendedKeyString(uint8_t scan) { return KeyString{'\0', static_cast<char>(scan)}; }
+
+KeyString KeyStringOf(PcKey key) { return ExtendedKeyString(kScanCodes[static_cast<size_t>(key)].plain); }
+
+std::optional<KeyString> CharacterKeyString(char32_t character) {
+  const std::optional<uint8_t> code = UnicodeToCp437(character);
+  if (!code) return std::nullopt;
+  return KeyString(1, static_cast<char>(*code));
 }
 
 std::optional<uint8_t> AltScanCode(char character) {

@@ -54,8 +54,12 @@ std::optional<char> LookUpCharacterSequence(SequenceForm form, int code, int mod
 // The BIOS extended-key code of the key with these modifier bits, if the BIOS has one.
 std::optional<uint8_t> ScanCode(PcKey key, int modifiers);
 
+// The key string of an extended key: 0 and its scan code.
+KeyString ExtendedKeyString(uint8_t scan);
 // The key string of a key without modifiers: 0 and its scan code (Up is 0, 72).
 KeyString KeyStringOf(PcKey key);
+// The key string of a typed character: its code page 437 code, or none where code page 437 lacks it.
+std::optional<KeyString> CharacterKeyString(char32_t character);
 // Enter, a character key.
 inline constexpr std::string_view kEnterKey = "\r";
 

@@ -85,7 +85,7 @@ void TextScreen::Teletype(std::string_view bytes) {
 
 void TextScreen::Suspend() {
   Show();
-  output_.ShowCursor(cursor_);
+  output_.ShowCursor(cells_, cursor_);
   cursor_hidden_ = false;
 }
 
@@ -98,7 +98,7 @@ void TextScreen::Resume(std::optional<CursorPosition> console_cursor) {
 
 void TextScreen::Release() {
   Show();
-  output_.ShowCursor(cursor_);
+  output_.ShowCursor(cells_, cursor_);
   cursor_hidden_ = false;
 }
 

@@ -20,8 +20,8 @@ class ScreenOutput {
   // is not what the grid held (after a command), and show the new row 24. An output that always shows
   // the grid shows the rows again.
   virtual void ScrollCells(const Grid& cells) { ShowCells(cells, {0, CellIndex(24, kColumns)}); }
-  // Show the cursor at this position (Suspend, Release).
-  virtual void ShowCursor(CursorPosition at) = 0;
+  // Show the cursor at this position of the grid shown (Suspend, Release).
+  virtual void ShowCursor(const Grid& cells, CursorPosition at) = 0;
   // Hide the cursor (the program's first output, Resume).
   virtual void HideCursor() = 0;
   ScreenOutput(const ScreenOutput&) = delete;
@@ -48,7 +48,10 @@ class TextScreen {
   void Teletype(std::string_view bytes);
 
   // From now on changes collect until ShowChanges, which shows them at once: one write for a burst of
-  // small changes. Scrolling, Suspend and Release show what is held first.
+  // small changes, each cell as it is then. Scrolling, Suspend and Release show what is held first.
+  // The one place where draws wait: the outputs show whatever they are given before returning, every
+  // state of a cell that a show presents, on any host. A holder that must not lose a state shows before
+  // it writes a held cell again (the end screen: a reseed's passes never write a cell twice).
   void HoldChanges() { holding_ = true; }
   void ShowChanges() { Show(); }
 

@@ -1,4 +1,5 @@
-// The end screen's wait on the real console: a sleep by the local clock that a resize cuts short.
+// The end screen's wait on the real console: a sleep by the local clock that a resize cuts short, and
+// the console's events dealt with between turns.
 #pragma once
 
 #include "console/host/console.h"
@@ -12,6 +13,7 @@ class ConsoleWaiter : public Waiter {
   ConsoleWaiter(console::Console& console, LocalClock& clock) : console_(console), clock_(clock) {}
 
   void WaitUntil(int hundredths) override;
+  void Service() override { console_.Service(); }
 
  private:
   console::Console& console_;

@@ -21,8 +21,8 @@ void StartEndScreen(console::TextScreen& screen) {
   screen.SelectTextMode();
 }
 
-PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, float reading) {
-  generator.Reseed(reading);
+PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, uint32_t fold) {
+  generator.Reseed(fold);
   PassResult pass;
   pass.colour = generator.NextDraw(kColourRange);
   pass.code = generator.NextDraw(kCodeRange) + kCodeOffset;

@@ -18,7 +18,9 @@ struct PassResult {
 // Clear with the colours the screen starts with (7 on 0), then select the text mode.
 void StartEndScreen(console::TextScreen& screen);
 
-// Reseed from the reading, draw colour, character, column and row, and print the character there.
-PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, float reading);
+// Reseed from a clock reading's fold (ReseedFold), draw colour, character, column and row, and print
+// the character there.
+PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, uint32_t fold);
+PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, double reading) = delete;
 
 }  // namespace endscreen

@@ -24,13 +24,14 @@ std::optional<PassResult> PassLoop::Turn(float reading) {
     return std::nullopt;
   }
   ++passes_;
-  return RunPass(screen_, generator_, reading);
+  return RunPass(screen_, generator_, fold);
 }
 
 void RunEndScreen(console::TextScreen& screen, Clock& clock, Waiter& waiter) {
   PassLoop loop(screen);
   ReadingSchedule schedule;
   for (;;) {
+    waiter.Service();
     const int now = HundredthsSinceMidnight(clock.Now());
     const int reading = schedule.ReadingFor(now);
     if (loop.Turn(ClockReading(reading))) continue;

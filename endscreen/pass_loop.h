@@ -11,7 +11,7 @@
 
 namespace endscreen {
 
-// Sleeps until the clock reaches a hundredth since midnight, or until a signal needs dealing with.
+// What the loop asks of its console between turns.
 class Waiter {
  public:
   Waiter() = default;
@@ -21,7 +21,11 @@ class Waiter {
   Waiter(Waiter&&) = delete;
   Waiter& operator=(Waiter&&) = delete;
 
+  // Sleeps until the clock reaches a hundredth since midnight, or until a signal needs dealing with.
   virtual void WaitUntil(int hundredths) = 0;
+  // Deals with what the console has pending (a new size, a continue): once a turn, so that a loop that
+  // a slow terminal keeps from ever waiting still does.
+  virtual void Service() = 0;
 };
 
 // The passes on one reseed come back after this many: the state's low byte, which the reseed keeps,

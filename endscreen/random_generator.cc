@@ -10,7 +10,7 @@ uint32_t ReseedFold(double reading) {
   return (upper >> 16) ^ (upper & 0xFFFF);
 }
 
-void RandomGenerator::Reseed(double reading) { state_ = (ReseedFold(reading) << 8) | (state_ & 0xFF); }
+void RandomGenerator::Reseed(uint32_t fold) { state_ = (fold << 8) | (state_ & 0xFF); }
 
 void RandomGenerator::Step() {
   // Unsigned 32-bit arithmetic wraps mod 2^32, a multiple of the 2^24 modulus, so the mask is enough.

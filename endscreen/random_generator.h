@@ -18,8 +18,10 @@ class RandomGenerator {
   // Any state, for tests and benchmarks; bits above 23 are dropped.
   explicit RandomGenerator(uint32_t state) : state_(state & kStateMask) {}
 
-  // Bits 8-23 become the fold of the reading (ReseedFold); bits 0-7 carry over.
-  void Reseed(double reading);
+  // Bits 8-23 become the fold of a reading (ReseedFold); bits 0-7 carry over. The fold, not the
+  // reading: the loop that reseeds works it out once a pass for its own count too.
+  void Reseed(uint32_t fold);
+  void Reseed(double reading) = delete;
   // One step; k / 2^24 for the new state k, which single precision holds exactly.
   float NextFraction();
   // One step; floor(NextFraction() * range + 1) for range >= 1, worked out in integers as

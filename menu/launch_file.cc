@@ -9,6 +9,7 @@
 
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "console/utf8.h"
 
 namespace menu {
 
@@ -20,58 +21,18 @@ using console::Text;
 constexpr std::size_t kChunkSize = 512;
 constexpr char kEndOfFileMark = 26;  // Ctrl+Z: DOS editors end text files with it
 
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;
-};
-
-// The four UTF-8 sequence lengths by their lead byte, and the smallest code point each may carry.
-struct Utf8Form {
-  unsigned char lead_mask;
-  unsigned char lead_bits;
-  std::size_t length;
-  char32_t minimum;
-};
-constexpr std::array<Utf8Form, 4> kUtf8Forms = {{
-    {0x80, 0x00, 1, 0x0},
-    {0xE0, 0xC0, 2, 0x80},
-    {0xF0, 0xE0, 3, 0x800},
-    {0xF8, 0xF0, 4, 0x10000},
-}};
-
-// The sequence at the start of bytes, or nothing when it is not valid UTF-8; overlong forms and
-// surrogates count as invalid, so that fewer code page 437 lines are mistaken for UTF-8.
-std::optional<Decoded> DecodeUtf8(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  for (const Utf8Form& form : kUtf8Forms) {
-    if ((lead & form.lead_mask) != form.lead_bits) continue;
-    if (bytes.size() < form.length) return std::nullopt;
-    char32_t code_point = lead & static_cast<unsigned char>(~form.lead_mask);
-    for (std::size_t i = 1; i < form.length; ++i) {
-      const auto next = static_cast<unsigned char>(bytes[i]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-    if (code_point < form.minimum || code_point > 0x10FFFF || surrogate) return std::nullopt;
-    return Decoded{code_point, form.length};
-  }
-  return std::nullopt;
-}
-
 // A line written by a UTF-8 editor, as code page 437 codes; nothing when the line is not valid
 // UTF-8 or names a character code page 437 lacks, and is then taken as code page 437 already.
 std::optional<Text> Cp437FromUtf8(std::string_view line) {
   Text codes;
   while (!line.empty()) {
-    const std::optional<Decoded> decoded = DecodeUtf8(line);
-    if (!decoded) return std::nullopt;
-    // Below 128 a code stands for itself; the glyph table would give controls such as the tab no code.
-    const std::optional<uint8_t> code = decoded->code_point < 0x80 ? static_cast<uint8_t>(decoded->code_point)
-                                                                   : console::UnicodeToCp437(decoded->code_point);
+    const console::DecodedUtf8 decoded = console::DecodeUtf8(line);
+    // A character cut off at the line's end is no more UTF-8 than a malformed one.
+    if (decoded.status != console::Utf8Status::kCharacter) return std::nullopt;
+    const std::optional<uint8_t> code = console::UnicodeToCp437(decoded.code_point);
     if (!code) return std::nullopt;
     codes += static_cast<char>(*code);
-    line.remove_prefix(decoded->length);
+    line.remove_prefix(decoded.length);
   }
   return codes;
 }

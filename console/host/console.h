@@ -32,10 +32,8 @@ class Console : public KeySource {
   KeyString PollKey() override;
   void WaitForKey() override;
   // Sleeps for at most `at_most`. An event that the console deals with ends the sleep at once and is
-  // dealt with; typed keys do not end it. What is held (HoldDraws) goes out first.
+  // dealt with; typed keys do not end it.
   void Sleep(std::chrono::milliseconds at_most);
-  // Drawn cells wait for the next sleep, or any other output, and go out together with it.
-  void HoldDraws();
   void FlushTypeAhead();
   void Service();
   // One keystroke, waited for, for the error report's prompt.

@@ -25,7 +25,7 @@ int CloseWithError(std::optional<Console>& console, std::string_view module_name
   if (on_screen) {
     console->screen().Teletype(report);
   } else {
-    WriteToStandardOutput(Cp437ToUtf8(report));
+    WriteToStandardOutput(Utf8Of(report));
   }
   if (on_screen && console->input_is_console() && WantsKeyPrompt(error.key())) {
     console->screen().Teletype(KeyPromptText());

@@ -40,7 +40,7 @@ std::u16string InterpreterCommandLine(std::u16string_view interpreter, const Tex
   command += u'"';
   if (line.empty()) return command;
   command += u" /C ";
-  command += Cp437ToUtf16(line);
+  command += Utf16Of(line);
   return command;
 }
 

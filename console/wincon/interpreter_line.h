@@ -5,13 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
 #include "console/text.h"
 
 namespace console {
-
-// Code page 437 text as UTF-16 for the system; control bytes such as a tab stay what they are.
-inline std::u16string Cp437ToUtf16(std::string_view text) { return Utf16Of(text, LowCodes::kCharacters); }
 
 // The value of the entry named `name` in an environment block ("NAME=value", each ended by a zero unit,
 // the block by one more). Names are matched without regard to letter case, as the system does: its

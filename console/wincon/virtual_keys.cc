@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "console/cp437.h"
-
 namespace console {
 
 namespace {
@@ -39,8 +37,6 @@ int ModifierBits(uint32_t state) {
   return bits;
 }
 
-KeyString Extended(uint8_t scan) { return KeyString{'\0', static_cast<char>(scan)}; }
-
 // The US-layout character of the key, for Alt with a letter, digit, '-' or '='.
 std::optional<char> AltKeyCharacter(uint16_t virtual_key) {
   if (virtual_key >= vk::kLetterA && virtual_key < vk::kLetterA + 26) return static_cast<char>(virtual_key);
@@ -50,18 +46,10 @@ std::optional<char> AltKeyCharacter(uint16_t virtual_key) {
   return std::nullopt;
 }
 
-// ASCII, the control characters among it, is its own code; the rest goes through code page 437.
-std::optional<KeyString> CharacterKey(char16_t character) {
-  if (character != 0 && character < 0x80) return KeyString(1, static_cast<char>(character));
-  const std::optional<uint8_t> code = UnicodeToCp437(character);
-  if (!code || *code == 0) return std::nullopt;
-  return KeyString(1, static_cast<char>(*code));
-}
-
 std::optional<KeyString> KeyWithoutCharacter(const ConsoleKeyEvent& event, int modifiers) {
   if (event.virtual_key == vk::kEscape) return KeyString(1, '\x1b');
   // The console gives Ctrl+2 no character; the PC gives it the code 3.
-  if (event.virtual_key == vk::kDigit0 + 2 && modifiers == kCtrlBit) return Extended(3);
+  if (event.virtual_key == vk::kDigit0 + 2 && modifiers == kCtrlBit) return ExtendedKeyString(3);
   return std::nullopt;
 }
 
@@ -70,7 +58,7 @@ std::optional<KeyString> KeyWithoutCharacter(const ConsoleKeyEvent& event, int m
 std::optional<KeyString> KeyStringForEvent(const ConsoleKeyEvent& event) {
   // A character composed on the keypad with Alt comes with Alt's release.
   if (!event.key_down) {
-    if (event.virtual_key == vk::kMenu && event.character != 0) return CharacterKey(event.character);
+    if (event.virtual_key == vk::kMenu && event.character != 0) return CharacterKeyString(event.character);
     return std::nullopt;
   }
   const int modifiers = ModifierBits(event.control_state);
@@ -78,9 +66,10 @@ std::optional<KeyString> KeyStringForEvent(const ConsoleKeyEvent& event) {
   if (row != kVirtualKeys.end()) {
     const std::optional<uint8_t> scan = ScanCode(row->key, modifiers);
     if (!scan) return std::nullopt;
-    return Extended(*scan);
+    return ExtendedKeyString(*scan);
   }
-  if (event.virtual_key == vk::kTab && modifiers == kShiftBit) return Extended(*ScanCode(PcKey::kTab, kShiftBit));
+  if (event.virtual_key == vk::kTab && modifiers == kShiftBit)
+    return ExtendedKeyString(*ScanCode(PcKey::kTab, kShiftBit));
   const bool alt = (modifiers & kAltBit) != 0;
   const bool ctrl = (modifiers & kCtrlBit) != 0;
   if (alt && !ctrl) {
@@ -88,14 +77,14 @@ std::optional<KeyString> KeyStringForEvent(const ConsoleKeyEvent& event) {
     if (!key) return std::nullopt;
     const std::optional<uint8_t> scan = AltScanCode(*key);
     if (!scan) return std::nullopt;
-    return Extended(*scan);
+    return ExtendedKeyString(*scan);
   }
   // Ctrl with Alt is AltGr when it gives a printable character; Alt+Backspace can come so as well.
   if (alt && (event.character < 0x20 || event.character == 0x7F)) return std::nullopt;
   if (event.character == 0) return KeyWithoutCharacter(event, modifiers);
   // Tab with Ctrl or Alt has no PC code we deliver.
   if (event.virtual_key == vk::kTab && modifiers != 0) return std::nullopt;
-  return CharacterKey(event.character);
+  return CharacterKeyString(event.character);
 }
 
 }  // namespace console

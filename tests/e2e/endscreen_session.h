@@ -89,7 +89,7 @@ inline std::string Differences(const ShownScreen& expected, const ShownScreen& s
 class NoOutput : public console::ScreenOutput {
  public:
   void ShowCells(const console::Grid&, console::CellRange) override {}
-  void ShowCursor(console::CursorPosition) override {}
+  void ShowCursor(const console::Grid&, console::CursorPosition) override {}
   void HideCursor() override {}
 };
 
@@ -99,7 +99,8 @@ class FrozenModel {
   FrozenModel() { endscreen::StartEndScreen(screen_); }
 
   endscreen::PassResult Pass() {
-    return endscreen::RunPass(screen_, generator_, endscreen::ClockReading(endscreen::HundredthsSinceMidnight(kNoon)));
+    return endscreen::RunPass(
+        screen_, generator_, endscreen::ReseedFold(endscreen::ClockReading(endscreen::HundredthsSinceMidnight(kNoon))));
   }
   ShownScreen Shows() const { return FromModel(screen_.cells()); }
 

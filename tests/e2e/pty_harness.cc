@@ -21,7 +21,7 @@
 #include <thread>
 #include <utility>
 
-#include "console/glyph_table.h"
+#include "console/utf8.h"
 
 extern char** environ;
 

@@ -21,7 +21,7 @@
 #include <tuple>
 #include <vector>
 
-#include "console/glyph_table.h"
+#include "console/utf8.h"
 #include "menu/menu_actions.h"
 #include "tests/e2e/menu_session.h"
 #include "tests/e2e/pty_harness.h"

@@ -46,7 +46,7 @@ class RecordingOutput : public console::ScreenOutput {
     Require(changed.first >= 0 && changed.last < kRows * kColumns, "changed cells lie inside the grid");
     std::copy(cells.begin() + changed.first, cells.begin() + changed.last + 1, shown_.begin() + changed.first);
   }
-  void ShowCursor(CursorPosition) override { ++calls_; }
+  void ShowCursor(const console::Grid&, CursorPosition) override { ++calls_; }
   void HideCursor() override { ++calls_; }
   // Any position a terminal might report, also none and nonsense.
   std::optional<CursorPosition> ReportedCursor() {

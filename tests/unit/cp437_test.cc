@@ -14,6 +14,8 @@ namespace {
 
 using console::kCp437ToUnicode;
 using console::UnicodeToCp437;
+using console::Utf16Of;
+using console::Utf8Of;
 
 static_assert(kCp437ToUnicode.size() == 256);
 
@@ -46,6 +48,12 @@ TEST(Cp437Test, TypedCharacters) {
   const std::pair<char32_t, std::optional<uint8_t>> cases[] = {
       {U'A', 65},
       {U' ', 32},
+      // Below 0x80 a character is its own code, the controls too; above, no C1 control has one.
+      {U'\t', 9},
+      {U'\x1B', 27},
+      {U'\x7F', 127},
+      {U'\x85', std::nullopt},
+      {U'\x9B', std::nullopt},
       {U'\u00E4', 132},
       {U'\u00F6', 148},
       {U'\u00FC', 129},
@@ -66,6 +74,28 @@ TEST(Cp437Test, TypedCharacters) {
   };
   for (const auto& [typed, code] : cases) {
     EXPECT_EQ(UnicodeToCp437(typed), code) << "U+" << std::hex << static_cast<uint32_t>(typed);
+  }
+}
+
+// Off the screen, for the system, a file or a pipe, the codes below 0x80 are ASCII, controls included.
+TEST(Cp437Test, TextOffTheScreenKeepsItsLowCodesAsAscii) {
+  struct Case {
+    std::string text;
+    std::string utf8;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"Gr\x81\xE1 \x84\r\n\t", "Gr\u00fc\u00df \u00e4\r\n\t", u"Gr\u00fc\u00df \u00e4\r\n\t"},
+      {"\x8E\x99\x9A", "\u00c4\u00d6\u00dc", u"\u00c4\u00d6\u00dc"},
+      {"\xC9\xCD\xBB\xFF", "\u2554\u2550\u2557\u00a0", u"\u2554\u2550\u2557\u00a0"},
+      // What the screen draws as a smiling face, an arrow left and a house.
+      {"\x01\x1B\x7F", "\x01\x1B\x7F", u"\x01\x1B\x7F"},
+      {"", "", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Utf8Of(c.text), c.utf8);
+    EXPECT_EQ(Utf16Of(c.text), c.utf16);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "console/cp437.h"
+#include "console/message_catalogue.h"
 #include "console/run_error.h"
 
 namespace tests {
@@ -101,12 +103,24 @@ TEST(ErrorReportTest, KeyPromptStartsOnANewLine) {
 }
 
 TEST(ErrorReportTest, FileFormIsUtf8WithLineEndsKept) {
-  EXPECT_EQ(console::Cp437ToUtf8(ReportText(0x9A00, "QUASTART", {})),
+  EXPECT_EQ(console::Utf8Of(ReportText(0x9A00, "QUASTART", {})),
             "\r\nLaufzeitfehler R6000\r\n- Stapel\u00fc"
             "berlauf\r\n");
-  EXPECT_EQ(console::Cp437ToUtf8("\x84\x94\x81\xE1\x8E\x99\x9A"), "\u00e4\u00f6\u00fc\u00df\u00c4\u00d6\u00dc");
-  // Other control codes are PC glyphs, not controls; box lines need three bytes.
-  EXPECT_EQ(console::Cp437ToUtf8("\x01\x09\xC4"), "\u263a\u25cb\u2500");
+}
+
+// Off the screen a report's codes below 0x80 are ASCII; on it, codes 1-31 and 127 are PC glyphs. No
+// report holds such a code but CR and LF, so that it reads the same in a file as on the screen.
+TEST(ErrorReportTest, NoReportHoldsALowCodeButLineEnds) {
+  for (const console::CatalogueEntry& entry : console::CatalogueEntries()) {
+    for (const char* module_name : {"QUASTART", "QUAFINAL"}) {
+      const console::Text report = ReportText(entry.key, module_name, {0xABCD, 0x0129});
+      SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << entry.key << " " << module_name);
+      for (const char code : report) {
+        const auto byte = static_cast<unsigned char>(code);
+        EXPECT_TRUE(code == '\r' || code == '\n' || (byte >= 0x20 && byte != 0x7F)) << static_cast<int>(byte);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "console/cp437.h"
 #include "console/glyph_table.h"
+#include "console/utf8.h"
 
 namespace tests {
 namespace {
@@ -139,6 +140,18 @@ TEST(FontFallbackTest, Lat15DrawsTheMissingLowSymbolsAsAsciiUnlessItHasTheSameSh
     if (Has(kLat15Fixed16, kCp437ToUnicode[code]) || shaped.count(code)) continue;
     EXPECT_TRUE(IsAscii(glyphs[code])) << "code " << code << ": " << glyphs[code];
   }
+}
+
+// A font's table that lists the controls as well changes nothing: they are no glyphs, and codes 1-31
+// and 127 are never drawn as control bytes.
+TEST(FontFallbackTest, ControlsInTheFontMapAreNoGlyphs) {
+  std::vector<char32_t> low_glyphs(kCp437ToUnicode.begin() + 1, kCp437ToUnicode.begin() + 32);
+  low_glyphs.push_back(kCp437ToUnicode[127]);
+  std::vector<char32_t> font = Without(AllOwnGlyphs(), low_glyphs);
+  const GlyphTable without_controls = GlyphsForFont(font);
+  for (char32_t control = 1; control < 0x20; ++control) font.push_back(control);
+  font.push_back(0x7F);
+  EXPECT_EQ(GlyphsForFont(font), without_controls);
 }
 
 TEST(FontFallbackTest, StandInsAreTriedInOrder) {

@@ -10,10 +10,8 @@
 namespace tests {
 namespace {
 
-using console::Cp437ToUtf16;
 using console::EnvironmentValue;
 using console::InterpreterCommandLine;
-using std::string_literals::operator""s;
 using std::string_view_literals::operator""sv;
 
 std::u16string Block(std::initializer_list<std::u16string> entries) {
@@ -43,12 +41,6 @@ TEST(InterpreterLineTest, TheLineFollowsSlashCAndOneBlankExactly) {
   EXPECT_EQ(InterpreterCommandLine(cmd, "echo \"a,b\"\t"), u"\"C:\\windows\\system32\\cmd.exe\" /C echo \"a,b\"\t");
   // Empty: the interpreter alone, interactive.
   EXPECT_EQ(InterpreterCommandLine(cmd, ""), u"\"C:\\windows\\system32\\cmd.exe\"");
-}
-
-TEST(InterpreterLineTest, CodePage437BecomesUtf16AndControlsStay) {
-  EXPECT_EQ(Cp437ToUtf16("Gr\x81\xE1 \x84\r\n\t"s), u"Gr\u00fc\u00df \u00e4\r\n\t");
-  EXPECT_EQ(Cp437ToUtf16("\xC9\xCD\xBB\xFF"s), u"\u2554\u2550\u2557\u00a0");
-  EXPECT_EQ(Cp437ToUtf16(""), u"");
 }
 
 }  // namespace

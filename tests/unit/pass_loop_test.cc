@@ -135,7 +135,7 @@ TEST_F(PassLoopTest, SameScreenAndStateAsALoopWithoutPause) {
       const float reading = ReadingAt(reseed.times[r]);
       const int count = r + 1 < reseed.times.size() ? per_reading : passes - per_reading * static_cast<int>(r);
       for (int pass = 0; pass < count; ++pass) {
-        endscreen::RunPass(reference_screen, reference, reading);
+        endscreen::RunPass(reference_screen, reference, endscreen::ReseedFold(reading));
         loop_.Turn(reading);
       }
     }
@@ -147,13 +147,14 @@ TEST_F(PassLoopTest, SameScreenAndStateAsALoopWithoutPause) {
 
 // A clock and a waiter on one made-up day: passes take no time, and a wait takes the clock to the
 // hundredth waited for and `late` hundredths on, or, frozen, leaves it where it is. Ends the loop after
-// `waits` waits. The loop reads the clock once a turn.
+// `waits` waits. The loop reads the clock, and has the console's events dealt with, once a turn.
 class SimulatedDay : public endscreen::Clock, public endscreen::Waiter {
  public:
   struct Ended {};
   struct Wait {
-    int reads_before;  // clock reads since the previous wait
-    int shows_before;  // the output's ShowCells calls since the previous wait
+    int reads_before;     // clock reads since the previous wait
+    int services_before;  // Service calls since the previous wait
+    int shows_before;     // the output's ShowCells calls since the previous wait
     console::Grid cells;
     int at;  // hundredths since midnight
     int until;
@@ -174,12 +175,14 @@ class SimulatedDay : public endscreen::Clock, public endscreen::Waiter {
   }
   void WaitUntil(int hundredths) override {
     const int shown = Showings();
-    waits_.push_back({reads_, shown - shown_at_last_wait_, screen_.cells(), now_, hundredths});
+    waits_.push_back({reads_, services_, shown - shown_at_last_wait_, screen_.cells(), now_, hundredths});
     shown_at_last_wait_ = shown;
     reads_ = 0;
+    services_ = 0;
     if (--waits_left_ == 0) throw Ended{};
     if (!run_.frozen) now_ = (hundredths + run_.late) % endscreen::kHundredthsPerDay;
   }
+  void Service() override { ++services_; }
 
   const std::vector<Wait>& waits() const { return waits_; }
 
@@ -195,6 +198,7 @@ class SimulatedDay : public endscreen::Clock, public endscreen::Waiter {
   int now_;
   int waits_left_;
   int reads_ = 0;
+  int services_ = 0;
   int shown_at_last_wait_ = 1;  // the start's Clear
   std::vector<Wait> waits_;
 };
@@ -215,7 +219,7 @@ console::Grid PassedWithoutPause(const std::vector<int>& reseeds) {
   endscreen::RandomGenerator generator;
   for (const int hundredths : reseeds) {
     for (int pass = 0; pass < kPassesPerReseed; ++pass) {
-      endscreen::RunPass(screen, generator, ClockReading(hundredths));
+      endscreen::RunPass(screen, generator, endscreen::ReseedFold(ClockReading(hundredths)));
     }
   }
   return screen.cells();
@@ -290,9 +294,11 @@ TEST(RunEndScreenTest, FrozenClockWaitsAfter64Passes) {
   const std::vector<SimulatedDay::Wait> waits = RunDay({{12, 0, 0, 0}, true, 0, 10});
   ASSERT_EQ(waits.size(), 10u);
   EXPECT_EQ(waits.front().reads_before, kPassesPerReseed + 1);
+  EXPECT_EQ(waits.front().services_before, kPassesPerReseed + 1) << "the console's events: once a turn";
   EXPECT_EQ(waits.front().shows_before, 1);
   for (std::size_t i = 1; i < waits.size(); ++i) {
     EXPECT_EQ(waits[i].reads_before, 1) << "wait " << i;
+    EXPECT_EQ(waits[i].services_before, 1) << "wait " << i;
     EXPECT_EQ(waits[i].shows_before, 0) << "wait " << i;
   }
   for (const SimulatedDay::Wait& wait : waits) EXPECT_EQ(wait.until, HundredthsSinceMidnight({12, 0, 0, 3}));

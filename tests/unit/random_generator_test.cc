@@ -62,7 +62,7 @@ TEST(RandomGeneratorTest, WorkedExampleStepByStep) {
     SCOPED_TRACE(testing::Message() << "pass " << i + 1);
     const WorkedPass& pass = kWorkedPasses[i];
     EXPECT_EQ(endscreen::ReseedFold(pass.reading), pass.fold);
-    generator.Reseed(pass.reading);
+    generator.Reseed(endscreen::ReseedFold(pass.reading));
     EXPECT_EQ(generator.state(), pass.reseeded);
     std::array<int, 4> drawn{};
     for (std::size_t d = 0; d < kRanges.size(); ++d) {
@@ -146,7 +146,7 @@ TEST(RandomGeneratorTest, MidnightKeepsOnlyTheLowByte) {
   for (const uint32_t old_state : kOldStates) {
     SCOPED_TRACE(testing::Message() << "old state " << old_state);
     RandomGenerator generator(old_state);
-    generator.Reseed(0.0);
+    generator.Reseed(endscreen::ReseedFold(0.0));
     EXPECT_EQ(generator.state(), old_state & 0xFF);
   }
 }
@@ -159,12 +159,12 @@ TEST(RandomGeneratorTest, ConstantReadingRepeatsAfterExactly64Passes) {
     for (uint32_t low_byte = 0; low_byte < 256; ++low_byte) {
       SCOPED_TRACE(testing::Message() << "reading " << reading << ", low byte " << low_byte);
       RandomGenerator generator(0x050000 | low_byte);
-      generator.Reseed(reading);
+      generator.Reseed(endscreen::ReseedFold(reading));
       const uint32_t first = generator.state();
       const PassResult first_drawn = DrawPass(generator);
       int passes = 1;
       for (; passes <= 64; ++passes) {
-        generator.Reseed(reading);
+        generator.Reseed(endscreen::ReseedFold(reading));
         if (generator.state() == first) break;
         DrawPass(generator);
       }
@@ -198,7 +198,7 @@ TEST(RandomGeneratorTest, NoCycleWritesACellTwice) {
       std::vector<bool> written(console::kRows * console::kColumns, false);
       bool repeated = false;
       for (int pass = 0; pass < 64; ++pass) {
-        generator.Reseed(reading);
+        generator.Reseed(endscreen::ReseedFold(reading));
         const PassResult drawn = DrawPass(generator);
         const int cell = console::CellIndex(drawn.row, drawn.column);
         repeated = repeated || written[cell];
@@ -242,7 +242,7 @@ TEST_F(EndScreenTest, PassesOfTheWorkedExampleWriteTheirCells) {
   for (std::size_t i = 0; i < kWorkedPasses.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "pass " << i + 1);
     const WorkedPass& expected = kWorkedPasses[i];
-    const PassResult pass = endscreen::RunPass(screen_, generator, expected.reading);
+    const PassResult pass = endscreen::RunPass(screen_, generator, endscreen::ReseedFold(expected.reading));
     EXPECT_EQ(pass, expected.drawn);
     EXPECT_EQ(generator.state(), expected.states.back());
     ASSERT_TRUE(output_.shown().has_value());
@@ -262,7 +262,7 @@ TEST_F(EndScreenTest, ManyPassesNeverScrollAndShowEachCell) {
   constexpr int kPasses = 20000;
   for (int i = 0; i < kPasses; ++i) {
     const float reading = 43200.0f + 0.0078125f * static_cast<float>(i / 7);  // a new reading every 7 passes
-    const PassResult pass = endscreen::RunPass(screen_, generator, reading);
+    const PassResult pass = endscreen::RunPass(screen_, generator, endscreen::ReseedFold(reading));
     ASSERT_GE(pass.row, 1);
     ASSERT_LE(pass.row, 23);
     ASSERT_GE(pass.column, 1);

@@ -34,7 +34,7 @@ class RecordingOutput : public console::ScreenOutput {
     std::copy(row(*shown_, 2), row(*shown_, 25), row(*shown_, 1));
     std::copy(cells.begin() + console::CellIndex(24, 1), cells.begin() + console::CellIndex(25, 1), row(*shown_, 24));
   }
-  void ShowCursor(console::CursorPosition at) override {
+  void ShowCursor(const console::Grid&, console::CursorPosition at) override {
     calls_.push_back(Call::kShowCursor);
     cursor_shown_at_ = at;
   }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/glyph_table.h"
 #include "console/host/command_host.h"
 #include "console/host/posix/process_tree.h"
 #include "console/host/posix/signal_bridge.h"
@@ -207,7 +206,7 @@ void TakeForeground(int tty_fd) {
 CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
   const std::string interpreter = Interpreter();
   // The interpreter reads UTF-8; control bytes such as a tab stay what they are in a command.
-  const std::string line = Utf8Of(command_line, LowCodes::kCharacters);
+  const std::string line = Utf8Of(command_line);
   std::vector<char*> arguments = {const_cast<char*>(interpreter.c_str())};
   if (!command_line.empty()) {
     arguments.push_back(const_cast<char*>("-c"));

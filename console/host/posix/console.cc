@@ -87,7 +87,7 @@ Console::Parts::Parts()
       modes(terminal, profile, OwnPalette(profile, terminal.tty_fd())),
       keyboard(terminal, profile.keys),
       glyphs(GlyphsFor(profile, terminal.tty_fd())),
-      probe(keyboard, modes, profile, glyphs),
+      probe(terminal, keyboard, modes, profile, glyphs),
       output(terminal, modes, Renderer(probe.profile(), glyphs)),
       screen(output, StartCursor()) {}
 
@@ -134,8 +134,6 @@ void Console::Sleep(std::chrono::milliseconds at_most) {
   Service();
 }
 
-void Console::HoldDraws() { parts_->output.HoldDraws(); }
-
 void Console::FlushTypeAhead() { parts_->keyboard.FlushTypeAhead(); }
 
 void Console::Service() {
@@ -145,8 +143,8 @@ void Console::Service() {
     parts_->raw.Reenter();
     parts_->modes.Owe();
   }
-  if (pending.resized || pending.continued) parts_->output.Redraw();
-  parts_->output.CatchUp();
+  if (pending.resized || pending.continued) parts_->output.Redraw(parts_->screen.cells());
+  parts_->output.CatchUp(parts_->screen.cells());
 }
 
 // Everything the hand-over sends goes out while raw mode still holds, so that a Ctrl+S typed as the
@@ -182,7 +180,7 @@ void Console::Release() noexcept {
 
 void PrepareProgram(std::string_view module_name) {
   OpenClosedStandardDescriptors();
-  signal_bridge::SetStackReport(STDOUT_FILENO, Cp437ToUtf8(ReportText(kStackOverflowKey, module_name, {})));
+  signal_bridge::SetStackReport(STDOUT_FILENO, Utf8Of(ReportText(kStackOverflowKey, module_name, {})));
 }
 
 void WriteToStandardOutput(std::string_view bytes) {

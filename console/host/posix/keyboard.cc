@@ -57,16 +57,9 @@ void Keyboard::FlushTypeAhead() {
   decoder_.Flush();
 }
 
-std::vector<std::string> Keyboard::Ask(std::string_view questions, int cursor_reports,
-                                       std::chrono::milliseconds patience) {
+std::vector<std::string> Keyboard::AwaitReplies(int cursor_reports, std::chrono::milliseconds patience) {
   std::vector<std::string> replies;
-  if (!terminal_.input_is_terminal() || !terminal_.has_screen()) return replies;
   decoder_.ExpectReplies(cursor_reports);
-  if (!terminal_.Write(questions)) {
-    // A terminal that takes nothing cannot answer either.
-    decoder_.CancelReplies();
-    return replies;
-  }
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     ReadWaiting();

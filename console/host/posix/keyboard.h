@@ -29,10 +29,10 @@ class Keyboard {
   void FlushTypeAhead();
   // Sleeps until a key may be there: input readable, a pending Esc due, or a signal.
   void WaitForKey();
-  // Writes questions whose answers end with `cursor_reports` cursor reports, and returns the replies
+  // The replies to questions just written, whose answers end with `cursor_reports` cursor reports: those
   // that came before the last of them, or before `patience` ran out; keys that arrive meanwhile stay
   // queued.
-  std::vector<std::string> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience);
+  std::vector<std::string> AwaitReplies(int cursor_reports, std::chrono::milliseconds patience);
 
  private:
   void ReadWaiting();

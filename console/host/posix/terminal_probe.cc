@@ -16,23 +16,31 @@ constexpr std::chrono::milliseconds kCursorReportPatience{300};
 
 }  // namespace
 
-TerminalProbe::TerminalProbe(Keyboard& keyboard, ModeGuard& modes, const TerminalProfile& named,
+TerminalProbe::TerminalProbe(Terminal& terminal, Keyboard& keyboard, ModeGuard& modes, const TerminalProfile& named,
                              const GlyphTable& glyphs)
-    : keyboard_(keyboard) {
+    : terminal_(terminal), keyboard_(keyboard) {
   TerminalAnswers answers;
   const std::string questions = QuestionBytes(named, glyphs[kRepeatTestCode]);
-  for (const std::string& reply : keyboard.Ask(questions, kCursorQuestions, kAnswerPatience)) answers.Take(reply);
+  for (const std::string& reply : Ask(questions, kCursorQuestions, kAnswerPatience)) answers.Take(reply);
   profile_ = answers.ProfileFrom(named);
   start_cursor_ = answers.start_cursor();
   modes.Learn(profile_);
 }
 
 std::optional<CursorReport> TerminalProbe::AskCursor() {
-  for (const std::string& bytes : keyboard_.Ask("\x1b[6n", 1, kCursorReportPatience)) {
+  for (const std::string& bytes : Ask("\x1b[6n", 1, kCursorReportPatience)) {
     const std::optional<Reply> reply = ParseReply(bytes);
     if (reply && reply->kind == Reply::Kind::kCursorPosition) return CursorReport{reply->first, reply->second};
   }
   return std::nullopt;
+}
+
+std::vector<std::string> TerminalProbe::Ask(std::string_view questions, int cursor_reports,
+                                            std::chrono::milliseconds patience) {
+  if (!terminal_.input_is_terminal() || !terminal_.has_screen()) return {};
+  // A terminal that takes nothing cannot answer either.
+  if (!terminal_.Write(questions)) return {};
+  return keyboard_.AwaitReplies(cursor_reports, patience);
 }
 
 }  // namespace console

@@ -4,11 +4,15 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/glyph_table.h"
 #include "console/host/host_only.h"
 #include "console/host/posix/keyboard.h"
 #include "console/host/posix/mode_guard.h"
+#include "console/host/posix/terminal.h"
 #include "console/key_decoder.h"
 #include "console/vt/terminal_profile.h"
 
@@ -21,7 +25,8 @@ class TerminalProbe {
   static constexpr std::chrono::milliseconds kAnswerPatience{300};
 
   // Asks, where the console is a terminal, and tells `modes` what the answers changed.
-  TerminalProbe(Keyboard& keyboard, ModeGuard& modes, const TerminalProfile& named, const GlyphTable& glyphs);
+  TerminalProbe(Terminal& terminal, Keyboard& keyboard, ModeGuard& modes, const TerminalProfile& named,
+                const GlyphTable& glyphs);
 
   const TerminalProfile& profile() const { return profile_; }
   // Where the cursor was at start, if the terminal said.
@@ -30,6 +35,11 @@ class TerminalProbe {
   std::optional<CursorReport> AskCursor();
 
  private:
+  // Writes the questions and returns the replies (Keyboard::AwaitReplies); none where input and output
+  // are not both the terminal.
+  std::vector<std::string> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience);
+
+  Terminal& terminal_;
   Keyboard& keyboard_;
   TerminalProfile profile_;
   std::optional<CursorReport> start_cursor_;

@@ -5,14 +5,6 @@
 
 namespace console {
 
-namespace {
-
-// More than a burst of a few hundred cells, so that it goes out in one write; few enough that a
-// program that holds its draws and never sleeps still shows them often.
-constexpr std::size_t kMostHeldBytes = 8192;
-
-}  // namespace
-
 TerminalScreen::TerminalScreen(Terminal& terminal, ModeGuard& modes, Renderer renderer)
     : terminal_(terminal), modes_(modes), renderer_(std::move(renderer)) {
   const auto [rows, columns] = terminal_.Size();
@@ -20,7 +12,6 @@ TerminalScreen::TerminalScreen(Terminal& terminal, ModeGuard& modes, Renderer re
 }
 
 void TerminalScreen::Send(std::string bytes, bool ends_frame) {
-  bytes.insert(0, std::exchange(held_, {}));
   const std::string set_up = modes_.TakeOwedSetUp();
   // The set-up ends any frame: the terminal was given back, or stalled half-way through one.
   if (!set_up.empty()) frame_open_ = false;
@@ -42,38 +33,29 @@ void TerminalScreen::Send(std::string bytes, bool ends_frame) {
   repaint_owed_ = terminal_.stalled();
 }
 
-void TerminalScreen::CatchUp() {
+void TerminalScreen::CatchUp(const Grid& cells) {
   if (!terminal_.stalled() && !repaint_owed_) return;
   if (!terminal_.TryResume()) return;
   repaint_owed_ = false;
-  Redraw();
+  Redraw(cells);
 }
 
 void TerminalScreen::ShowCells(const Grid& cells, CellRange changed) {
-  last_cells_ = &cells;
-  std::string bytes = renderer_.Draw(cells, changed);
-  if (!holding_) {
-    Send(std::move(bytes));
-    return;
-  }
-  held_ += bytes;
-  if (held_.size() >= kMostHeldBytes) Flush();
+  drawn_ = true;
+  Send(renderer_.Draw(cells, changed));
 }
 
-void TerminalScreen::Flush() { Send({}); }
-
 void TerminalScreen::EndFrame() {
-  if (held_.empty() && !frame_open_) return;
-  Send({}, true);
+  if (frame_open_) Send({}, true);
 }
 
 void TerminalScreen::ScrollCells(const Grid& cells) {
-  last_cells_ = &cells;
+  drawn_ = true;
   Send(renderer_.Scroll(cells));
 }
 
-void TerminalScreen::ShowCursor(CursorPosition at) {
-  const std::string place = last_cells_ ? renderer_.PlaceCursorForShell(at, *last_cells_) : renderer_.PlaceCursor(at);
+void TerminalScreen::ShowCursor(const Grid& cells, CursorPosition at) {
+  const std::string place = drawn_ ? renderer_.PlaceCursorForShell(at, cells) : renderer_.PlaceCursor(at);
   Send(place + renderer_.ShowCursor());
   cursor_shown_ = true;
 }
@@ -96,11 +78,11 @@ void TerminalScreen::TakeBack() {
   renderer_.Invalidate(rows, columns);
 }
 
-void TerminalScreen::Redraw() {
+void TerminalScreen::Redraw(const Grid& cells) {
   const auto [rows, columns] = terminal_.Size();
   renderer_.Resize(rows, columns);
   std::string bytes = cursor_shown_ ? renderer_.ShowCursor() : renderer_.HideCursor();
-  if (last_cells_) bytes += renderer_.Draw(*last_cells_);
+  if (drawn_) bytes += renderer_.Draw(cells);
   Send(std::move(bytes));
 }
 

@@ -1,5 +1,4 @@
-// The TextScreen's output on a real terminal: renders each change in one write, or holds what is drawn
-// for one write later.
+// The TextScreen's output on a real terminal: renders each change in one write.
 #pragma once
 
 #include <optional>
@@ -19,39 +18,33 @@ class TerminalScreen : public ScreenOutput {
 
   void ShowCells(const Grid& cells, CellRange changed) override;
   void ScrollCells(const Grid& cells) override;
-  void ShowCursor(CursorPosition at) override;
+  void ShowCursor(const Grid& cells, CursorPosition at) override;
   void HideCursor() override;
 
-  // From now on drawn cells go out together: at Flush, with any other output, or once kMostHeldBytes
-  // wait. A program that draws in bursts and sleeps between them makes one write per burst.
-  void HoldDraws() { holding_ = true; }
-  void Flush();
   // Where the terminal holds output (synchronized output), everything sent since the last call is one
-  // frame that it shows at once; this shows it, held draws included. Elsewhere the same as Flush.
+  // frame that it shows at once; this shows it. Elsewhere nothing.
   void EndFrame();
 
   // A position the terminal reported, as the grid position it stands for.
   CursorPosition GridPosition(const CursorReport& report) const;
   // The terminal's size may have changed, or it was reset: everything is drawn again at that size.
-  void Redraw();
+  void Redraw(const Grid& cells);
   // A command drew on the terminal and may have changed its size: what it shows is unknown.
   void TakeBack();
   // Output dropped while the terminal took nothing goes again, all of it, once it takes output again.
-  void CatchUp();
+  void CatchUp(const Grid& cells);
 
  private:
-  // Writes `bytes`, after the set-up if one is owed and what is held; inside a frame where the terminal
-  // holds output, and ending it when told.
+  // Writes `bytes`, after the set-up if one is owed; inside a frame where the terminal holds output,
+  // and ending it when told.
   void Send(std::string bytes, bool ends_frame = false);
 
   Terminal& terminal_;
   ModeGuard& modes_;
   Renderer renderer_;
-  const Grid* last_cells_ = nullptr;
+  bool drawn_ = false;  // whether the grid was ever drawn: before, the terminal shows what it had
   bool cursor_shown_ = true;
-  bool holding_ = false;
   bool frame_open_ = false;
-  std::string held_;
   bool repaint_owed_ = false;
 };
 

@@ -67,7 +67,6 @@ void Console::WaitForKey() {
 }
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
-  parts_->output.Flush();
   // The wake event, and the input only while nothing waits in it: keys that nobody reads would keep
   // it signalled, and the sleep short. A size change behind them is seen at the next Service.
   HANDLE input = parts_->handles.input();
@@ -79,12 +78,10 @@ void Console::Sleep(std::chrono::milliseconds at_most) {
   Service();
 }
 
-void Console::HoldDraws() { parts_->output.HoldDraws(); }
-
 void Console::FlushTypeAhead() { parts_->keyboard.FlushTypeAhead(); }
 
 void Console::Service() {
-  if (parts_->keyboard.TakeResize()) parts_->output.Redraw();
+  if (parts_->keyboard.TakeResize()) parts_->output.Redraw(parts_->screen.cells());
 }
 
 void Console::HandOver() {

@@ -7,14 +7,6 @@
 
 namespace console {
 
-namespace {
-
-// Enough for a burst of the end screen's passes to go out together; few enough that a program that
-// holds its draws and never sleeps still shows them often.
-constexpr int kMostHeldDraws = 256;
-
-}  // namespace
-
 ConsoleScreen::ConsoleScreen(ConsoleHandles& handles) : handles_(handles) {
   CONSOLE_CURSOR_INFO cursor{};
   if (handles_.has_screen() && GetConsoleCursorInfo(handles_.screen(), &cursor) != 0) {
@@ -49,21 +41,8 @@ void ConsoleScreen::Write(const std::vector<CellRun>& runs) {
 }
 
 void ConsoleScreen::ShowCells(const Grid& cells, CellRange changed) {
-  last_cells_ = &cells;
-  if (!holding_) {
-    Write(renderer_.Draw(cells, changed));
-    return;
-  }
-  held_.Add(changed.first, changed.last);
-  if (++held_draws_ >= kMostHeldDraws) Flush();
-}
-
-void ConsoleScreen::Flush() {
-  held_draws_ = 0;
-  if (held_.empty() || last_cells_ == nullptr) return;
-  const CellRange changed = held_;
-  held_ = kNoCells;
-  Write(renderer_.Draw(*last_cells_, changed));
+  drawn_ = true;
+  Write(renderer_.Draw(cells, changed));
 }
 
 void ConsoleScreen::SetCursorVisible(bool visible) {
@@ -73,19 +52,15 @@ void ConsoleScreen::SetCursorVisible(bool visible) {
   SetConsoleCursorInfo(handles_.screen(), &cursor);
 }
 
-void ConsoleScreen::ShowCursor(CursorPosition at) {
-  Flush();
-  const BufferPosition place = last_cells_ ? renderer_.CursorForShell(at, *last_cells_) : renderer_.CursorAt(at);
+void ConsoleScreen::ShowCursor(const Grid& cells, CursorPosition at) {
+  const BufferPosition place = drawn_ ? renderer_.CursorForShell(at, cells) : renderer_.CursorAt(at);
   if (handles_.has_screen()) {
     SetConsoleCursorPosition(handles_.screen(), COORD{static_cast<SHORT>(place.column), static_cast<SHORT>(place.row)});
   }
   SetCursorVisible(true);
 }
 
-void ConsoleScreen::HideCursor() {
-  Flush();
-  SetCursorVisible(false);
-}
+void ConsoleScreen::HideCursor() { SetCursorVisible(false); }
 
 std::optional<CursorPosition> ConsoleScreen::CursorPositionNow() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -93,10 +68,10 @@ std::optional<CursorPosition> ConsoleScreen::CursorPositionNow() const {
   return renderer_.GridPosition({info.dwCursorPosition.Y, info.dwCursorPosition.X});
 }
 
-void ConsoleScreen::Redraw() {
+void ConsoleScreen::Redraw(const Grid& cells) {
   renderer_.Invalidate(WindowNow());
   SetCursorVisible(cursor_shown_);
-  if (last_cells_) Write(renderer_.Draw(*last_cells_));
+  if (drawn_) Write(renderer_.Draw(cells));
 }
 
 void ConsoleScreen::TakeBack() { renderer_.Invalidate(WindowNow()); }

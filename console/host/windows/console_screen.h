@@ -1,5 +1,5 @@
 // The TextScreen's output on the Windows console: the changed cells of each row written as one
-// rectangle of cell records, or held for one write later.
+// rectangle of cell records.
 #pragma once
 
 #include <optional>
@@ -16,18 +16,13 @@ class ConsoleScreen : public ScreenOutput {
   explicit ConsoleScreen(ConsoleHandles& handles);
 
   void ShowCells(const Grid& cells, CellRange changed) override;
-  void ShowCursor(CursorPosition at) override;
+  void ShowCursor(const Grid& cells, CursorPosition at) override;
   void HideCursor() override;
-
-  // From now on drawn cells go out together: at Flush, with any other output, or once kMostHeldDraws
-  // changes wait.
-  void HoldDraws() { holding_ = true; }
-  void Flush();
 
   // Where the console's cursor is, as a grid position.
   std::optional<CursorPosition> CursorPositionNow() const;
   // The window's size may have changed: everything is drawn again in it.
-  void Redraw();
+  void Redraw(const Grid& cells);
   // A command drew on the console and may have moved its window: what it shows is unknown.
   void TakeBack();
   // The cursor's size when the program started, the shape it is shown in.
@@ -40,12 +35,9 @@ class ConsoleScreen : public ScreenOutput {
 
   ConsoleHandles& handles_;
   ConsoleCellRenderer renderer_;
-  const Grid* last_cells_ = nullptr;
+  bool drawn_ = false;  // whether the grid was ever drawn: before, the window shows what it had
   unsigned long cursor_size_ = 25;
   bool cursor_shown_ = true;
-  bool holding_ = false;
-  CellRange held_ = kNoCells;
-  int held_draws_ = 0;
 };
 
 }  // namespace console

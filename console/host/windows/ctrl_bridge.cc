@@ -11,8 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/error_report.h"
-#include "console/wincon/interpreter_line.h"
+#include "console/cp437.h"
 
 namespace console::ctrl_bridge {
 
@@ -137,10 +136,10 @@ void Forget() {
 void SetStackReport(std::string_view report) {
   DWORD mode = 0;
   bridge.report_to_console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-  const std::string utf8 = Cp437ToUtf8(report);
+  const std::string utf8 = Utf8Of(report);
   bridge.report_size = std::min(utf8.size(), kMaxReport);
   std::memcpy(bridge.report.data(), utf8.data(), bridge.report_size);
-  const std::u16string utf16 = Cp437ToUtf16(report);
+  const std::u16string utf16 = Utf16Of(report);
   bridge.console_report_size = std::min(utf16.size(), kMaxReport);
   std::copy_n(utf16.begin(), bridge.console_report_size, bridge.console_report.begin());
 }

@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "console/cp437.h"
 #include "console/errno_errors.h"
 #include "console/run_error.h"
-#include "console/wincon/interpreter_line.h"
 #include "console/wincon/win32_errors.h"
 
 namespace console {
@@ -18,7 +18,7 @@ struct ReadOnlyFile::Opened {
 };
 
 ReadOnlyFile::ReadOnlyFile(const std::string& name, CallerLocation where) : where_(where) {
-  const std::u16string wide = Cp437ToUtf16(name);
+  const std::u16string wide = Utf16Of(name);
   HANDLE handle =
       CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
