@@ -4,6 +4,7 @@
 #include "console/host/command_runner.h"
 #include "console/host/console.h"
 #include "console/host/read_only_file.h"
+#include "console/host/system_log.h"
 #include "menu/launch_file.h"
 #include "menu/menu_actions.h"
 #include "menu/menu_screen.h"
@@ -11,6 +12,9 @@
 namespace {
 
 constexpr const char* kLaunchFileName = "quamenu.dat";
+constexpr const char* kRecordName = "quastart";
+
+void Record(const console::RecordLine& line) { console::WriteToSystemLog(kRecordName, line); }
 
 class FileSource : public menu::ByteSource {
  public:
@@ -35,8 +39,13 @@ class ConsoleHost : public menu::MenuHost {
       console_.Sleep(std::chrono::ceil<std::chrono::milliseconds>(until - now));
     }
   }
+  void Record(const console::RecordLine& line) override { ::Record(line); }
   void RunCommandFor(const console::Text& command_line, console::CallerLocation where) override {
-    console::RunCommand(console_, command_line, where);
+    ::Record(console::CommandStartedLine(command_line));
+    for (const console::RecordLine& line :
+         console::CommandEndedLines(console::RunCommand(console_, command_line, where))) {
+      ::Record(line);
+    }
   }
   menu::LaunchEntries ReadLaunchFileFor(console::CallerLocation where) override {
     // Open only while reading: no file is open while a command runs.
@@ -52,13 +61,17 @@ class ConsoleHost : public menu::MenuHost {
 }  // namespace
 
 int main() {
-  return console::RunProgram("QUASTART", [](console::Console& console) {
-    ConsoleHost host(console);
-    menu::MenuState state;
-    for (;;) {
-      menu::MenuBox box = menu::PaintMenu(console.screen());
-      const int chosen = menu::SelectEntry(console.screen(), box, host);
-      if (menu::Act(chosen, console.screen(), host, state) == menu::ActOutcome::kLeave) return;
-    }
-  });
+  return console::RunProgram(
+      "QUASTART",
+      [](console::Console& console) {
+        ConsoleHost host(console);
+        host.Record(console::MakeRecordLine(console::RecordEvent::kMenuStarted));
+        menu::MenuState state;
+        for (;;) {
+          menu::MenuBox box = menu::PaintMenu(console.screen());
+          const int chosen = menu::SelectEntry(console.screen(), box, host);
+          if (menu::Act(chosen, console.screen(), host, state) == menu::ActOutcome::kLeave) return;
+        }
+      },
+      Record);
 }

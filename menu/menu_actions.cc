@@ -49,12 +49,16 @@ ActOutcome Act(int chosen_item, console::TextScreen& screen, MenuHost& host, Men
   host.FlushTypeAhead();
   if (chosen_item == kPasswordItem) state.typed_password = PromptForPassword(screen, host);
   if (state.typed_password == state.entries.exit_password) {
+    host.Record(console::MakeRecordLine(console::RecordEvent::kLeftByPassword));
     screen.SetColour(7, 0);
     screen.Clear();
     return ActOutcome::kLeave;
   }
-  // Only a wrong password gets here.
-  if (chosen_item == kPasswordItem) host.Pause(kWrongPasswordDelay);
+  // Only a wrong password gets here; the pause keeps its lines at most one a second.
+  if (chosen_item == kPasswordItem) {
+    host.Record(console::MakeRecordLine(console::RecordEvent::kWrongPassword));
+    host.Pause(kWrongPasswordDelay);
+  }
   if (chosen_item == kEndItem) {
     screen.SetColour(7, 0);
     screen.Clear();

@@ -1,10 +1,12 @@
-// What the menu's actions need from the world: keys, the launch file and the command interpreter.
+// What the menu's actions need from the world: keys, the launch file, the command interpreter and the
+// operator's record.
 #pragma once
 
 #include <chrono>
 
 #include "console/caller_location.h"
 #include "console/key_source.h"
+#include "console/operator_record.h"
 #include "console/text.h"
 #include "menu/launch_file.h"
 
@@ -25,6 +27,8 @@ class MenuHost : public console::KeySource {
   virtual void FlushTypeAhead() = 0;
   // Waits at least `at_least`, the screen kept up; keys typed meanwhile stay in the type-ahead.
   virtual void Pause(std::chrono::milliseconds at_least) = 0;
+  // One line of the operator's record.
+  virtual void Record(const console::RecordLine& line) = 0;
 
  private:
   virtual LaunchEntries ReadLaunchFileFor(console::CallerLocation where) = 0;

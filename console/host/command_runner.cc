@@ -1,21 +1,25 @@
 // What running a command does the same way on every platform: the line's limit and the errors.
 #include "console/host/command_runner.h"
 
+#include <utility>
+
 #include "console/host/command_host.h"
 #include "console/run_error.h"
 
 namespace console {
 
-void RunCommand(Console& console, const Text& command_line, CallerLocation where) {
+CommandRecord RunCommand(Console& console, const Text& command_line, CallerLocation where) {
   if (command_line.size() > kMaxCommandLength) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
-  switch (RunHandedOver(console, command_line)) {
+  CommandRun run = RunHandedOver(console, command_line);
+  switch (run.outcome) {
     case CommandOutcome::kRan:
-      return;
+      return std::move(run.record);
     case CommandOutcome::kOutOfMemory:
       RaiseError(ErrorNumber::kOutOfMemory, where);
     case CommandOutcome::kNotStarted:
       RaiseError(ErrorNumber::kIllegalFunctionCall, where);
   }
+  return {};
 }
 
 }  // namespace console

@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "console/host/host_only.h"
 #include "console/key_source.h"
+#include "console/operator_record.h"
 #include "console/text_screen.h"
 
 namespace console {
@@ -39,9 +41,10 @@ class Console : public KeySource {
   // One keystroke, waited for, for the error report's prompt.
   void AwaitKeystroke();
 
-  // Hands the console to a command and takes it back afterwards, with the same steps.
+  // Hands the console to a command and takes it back afterwards, with the same steps. The take-back
+  // tells which of the terminal's settings the command left changed (stty's names; none on Windows).
   void HandOver();
-  void TakeBack();
+  std::vector<std::string_view> TakeBack();
   // Gives the console back for good; safe to call more than once.
   void Release() noexcept;
 
@@ -51,8 +54,13 @@ class Console : public KeySource {
   bool released_ = false;
 };
 
+// Where a program that keeps a record sends its lines; empty for one that keeps none.
+using ProgramRecord = std::function<void(const RecordLine&)>;
+
 // Runs a program's body on its console and returns the exit status: 0 after a normal end or a
-// reported error, 255 after a low-level failure. The one place where the program's end is caught.
-int RunProgram(std::string_view module_name, const std::function<void(Console&)>& body);
+// reported error, 255 after a low-level failure. The one place where the program's end is caught,
+// and so where `record` gets a reported error and the end.
+int RunProgram(std::string_view module_name, const std::function<void(Console&)>& body,
+               const ProgramRecord& record = {});
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include "console/error_report.h"
 #include "console/host/console.h"
 #include "console/host/program_host.h"
+#include "console/operator_record.h"
 #include "console/run_error.h"
 
 namespace console {
@@ -17,6 +18,16 @@ namespace {
 
 // Keys pressed together with the failing action must not answer the prompt.
 constexpr std::chrono::milliseconds kPromptPause{200};
+
+// The record cannot change how the program ends.
+void Note(const ProgramRecord& record, const std::function<RecordLine()>& line) noexcept {
+  if (!record) return;
+  try {
+    record(line());
+  } catch (...) {
+    // The line is lost; the end goes on.
+  }
+}
 
 // The report and the closing steps; the console, if it exists, shows the report over the screen.
 int CloseWithError(std::optional<Console>& console, std::string_view module_name, const FatalError& error) {
@@ -48,7 +59,13 @@ void StartConsole(std::optional<Console>& console) {
 }
 
 // How a program that ends early ends: with the report for a fatal error, else with its status.
-int End(std::optional<Console>& console, std::string_view module_name, const ProgramEnd& end) noexcept {
+int End(std::optional<Console>& console, std::string_view module_name, const ProgramEnd& end,
+        const ProgramRecord& record) noexcept {
+  if (const auto* error = dynamic_cast<const FatalError*>(&end)) {
+    // At once, not after the report's prompt, which may wait long for a key.
+    Note(record, [&] { return ErrorReportedLine(error->key(), module_name, error->site()); });
+  }
+  Note(record, [&] { return ProgramEndedLine(&end); });
   try {
     if (const auto* error = dynamic_cast<const FatalError*>(&end)) return CloseWithError(console, module_name, *error);
     if (console) console->Release();
@@ -64,21 +81,24 @@ int End(std::optional<Console>& console, std::string_view module_name, const Pro
 
 }  // namespace
 
-int RunProgram(std::string_view module_name, const std::function<void(Console&)>& body) {
+int RunProgram(std::string_view module_name, const std::function<void(Console&)>& body, const ProgramRecord& record) {
   PrepareProgram(module_name);
   std::optional<Console> console;
   try {
     StartConsole(console);
     body(*console);
     console->Release();
+    Note(record, [] { return ProgramEndedLine(nullptr); });
     return 0;
   } catch (const ProgramEnd& end) {
-    return End(console, module_name, end);
+    return End(console, module_name, end, record);
   } catch (const std::bad_alloc&) {
-    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kOutOfMemory), {}));
+    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kOutOfMemory), {}),
+               record);
   } catch (const std::exception&) {
     // Whatever else went wrong ends through the same report, as an internal error.
-    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kInternalError), {}));
+    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kInternalError), {}),
+               record);
   }
 }
 

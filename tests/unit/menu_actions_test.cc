@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/text_screen.h"
@@ -36,6 +37,10 @@ class ScriptedHost : public menu::MenuHost {
   void Pause(std::chrono::milliseconds at_least) override {
     log_.push_back("pause " + std::to_string(at_least.count()) + " ms");
   }
+  void Record(const console::RecordLine& line) override {
+    const bool auth = line.facility == console::RecordFacility::kAuthentication;
+    log_.push_back((auth ? "authpriv: " : "user: ") + line.text);
+  }
 
   const std::vector<std::string>& log() const { return log_; }
   std::size_t keys_left() const { return keys_.size(); }
@@ -64,29 +69,37 @@ struct ActCase {
 
 TEST(MenuActions, OnlyAWrongPasswordCostsTheDelayAndItKeepsTheKeysTypedAfterIt) {
   const std::string delay = "pause " + std::to_string(menu::kWrongPasswordDelay.count()) + " ms";
+  // The record says that a password was wrong before the delay, never what was typed.
+  const std::string wrong = "authpriv: falsches Passwort eingegeben";
+  const std::string left = "authpriv: Menü mit dem Passwort verlassen";
   const ActCase cases[] = {
-      {"right password", 2, {"g", "e", "h", "e", "i", "m", "\r"}, "", menu::ActOutcome::kLeave, {"flush", "flush"}},
+      {"right password",
+       2,
+       {"g", "e", "h", "e", "i", "m", "\r"},
+       "",
+       menu::ActOutcome::kLeave,
+       {"flush", "flush", left}},
       {"right password, keys typed after it",
        2,
        {"g", "e", "h", "e", "i", "m", "\r", kDown},
        "",
        menu::ActOutcome::kLeave,
-       {"flush", "flush"},
+       {"flush", "flush", left},
        1},
-      {"wrong password", 2, {"x", "\r"}, "", menu::ActOutcome::kRepaint, {"flush", "flush", delay}},
-      {"Enter alone", 2, {"\r"}, "", menu::ActOutcome::kRepaint, {"flush", "flush", delay}},
+      {"wrong password", 2, {"x", "\r"}, "", menu::ActOutcome::kRepaint, {"flush", "flush", wrong, delay}},
+      {"Enter alone", 2, {"\r"}, "", menu::ActOutcome::kRepaint, {"flush", "flush", wrong, delay}},
       {"nine bytes end a wrong one",
        2,
        {"1", "2", "3", "4", "5", "6", "7", "8", "9"},
        "",
        menu::ActOutcome::kRepaint,
-       {"flush", "flush", delay}},
+       {"flush", "flush", wrong, delay}},
       {"wrong password, Down Down typed with its Enter",
        2,
        {"x", "\r", kDown, kDown},
        "",
        menu::ActOutcome::kRepaint,
-       {"flush", "flush", delay},
+       {"flush", "flush", wrong, delay},
        2},
       {"the game with a wrong password kept", 1, {}, "x", menu::ActOutcome::kRepaint, {"run spiel", "flush", "flush"}},
       {"the end command with a wrong password kept",

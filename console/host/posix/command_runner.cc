@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,16 +136,21 @@ void ContinueStopped(pid_t group) {
   if (any && group > 0) kill(-group, SIGCONT);
 }
 
-// Waits for the command; whatever of it stops is continued, so the kiosk never freezes.
-void WaitFor(pid_t child, bool own_group) {
+// Waits for the command; whatever of it stops is continued, so the kiosk never freezes. Its wait
+// status, unless the menu is to end first.
+std::optional<int> WaitFor(pid_t child, bool own_group) {
   const pid_t group = own_group ? child : 0;
+  std::optional<int> ended;
   // A signal that ends the menu ends the wait: what runs is ended before the menu goes.
   while (!signal_bridge::EndPending()) {
     int status = 0;
     const pid_t done = waitpid(child, &status, WUNTRACED | WNOHANG);
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) break;
-    if (done == child && !WIFSTOPPED(status)) break;
+    if (done == child && !WIFSTOPPED(status)) {
+      ended = status;
+      break;
+    }
     if (done == child) kill(own_group ? -child : child, SIGCONT);
     ContinueStopped(group);
     signal_bridge::Await({}, kStopCheck, true);  // until a child changes state, or the next look
@@ -151,6 +158,13 @@ void WaitFor(pid_t child, bool own_group) {
   signal_bridge::SetWatchedChild(0);
   // Its own children may still be stopped with it.
   if (own_group) kill(-child, SIGCONT);
+  return ended;
+}
+
+CommandEnd EndOf(int status, std::chrono::steady_clock::duration took) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took);
+  if (WIFSIGNALED(status)) return {CommandEnd::How::kKilled, WTERMSIG(status), ms};
+  return {CommandEnd::How::kExited, WEXITSTATUS(status), ms};
 }
 
 void ReapEnded() {
@@ -169,9 +183,11 @@ std::vector<pid_t> LivingDescendants() {
 // Nothing the command started outlives it: a process that let go of the terminal can open it again
 // by its name and read the keys typed at the menu, the password among them. Hung up first, so that it
 // can save and close; killed if it holds on, and again until none is left, since one may fork first.
-void EndLeftovers() {
+// How many processes there were to end.
+int EndLeftovers() {
   std::vector<pid_t> leftovers = LivingDescendants();
-  if (leftovers.empty()) return;
+  if (leftovers.empty()) return 0;
+  std::set<pid_t> ended(leftovers.begin(), leftovers.end());
   for (const pid_t pid : leftovers) {
     kill(pid, SIGHUP);
     kill(pid, SIGCONT);
@@ -183,11 +199,13 @@ void EndLeftovers() {
     leftovers = LivingDescendants();
   }
   for (int round = 0; !leftovers.empty() && round < kKillRounds; ++round) {
+    ended.insert(leftovers.begin(), leftovers.end());
     for (const pid_t pid : leftovers) kill(pid, SIGKILL);
     std::this_thread::sleep_for(kLeftoverStep);
     ReapEnded();
     leftovers = LivingDescendants();
   }
+  return static_cast<int>(ended.size());
 }
 
 // While the command runs the menu is in the background; SIGTTOU blocked lets it take the terminal back.
@@ -203,7 +221,7 @@ void TakeForeground(int tty_fd) {
 
 }  // namespace
 
-CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
+CommandRun RunHandedOver(Console& console, const Text& command_line) {
   const std::string interpreter = Interpreter();
   // The interpreter reads UTF-8; control bytes such as a tab stay what they are in a command.
   const std::string line = Utf8Of(command_line);
@@ -224,18 +242,28 @@ CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
   signal_bridge::SetInterruptsIgnored(true);
   console.HandOver();
   signal_bridge::SetEndDeferred(true);
+  const auto start = std::chrono::steady_clock::now();
   const Started started = StartCommand(interpreter.c_str(), arguments.data(), own_group);
-  if (started.failure == 0) WaitFor(started.child, own_group);
+  CommandRun run;
+  if (started.failure == 0) {
+    if (const std::optional<int> status = WaitFor(started.child, own_group)) {
+      run.record.end = EndOf(*status, std::chrono::steady_clock::now() - start);
+    }
+  }
   signal_bridge::SetWatchedChild(0);
   const int failure = started.failure;
-  EndLeftovers();
+  run.record.leftovers_ended = EndLeftovers();
   ReapEnded();
   signal_bridge::SetEndDeferred(false);
   if (own_group) TakeForeground(tty_fd);
-  console.TakeBack();
+  run.record.changed_settings = console.TakeBack();
   signal_bridge::SetInterruptsIgnored(false);
-  if (failure == ENOMEM || failure == EAGAIN) return CommandOutcome::kOutOfMemory;
-  return failure == 0 ? CommandOutcome::kRan : CommandOutcome::kNotStarted;
+  if (failure == ENOMEM || failure == EAGAIN) {
+    run.outcome = CommandOutcome::kOutOfMemory;
+  } else if (failure != 0) {
+    run.outcome = CommandOutcome::kNotStarted;
+  }
+  return run;
 }
 
 }  // namespace console

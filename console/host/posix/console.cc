@@ -155,7 +155,8 @@ void Console::HandOver() {
   parts_->raw.Leave();
 }
 
-void Console::TakeBack() {
+std::vector<std::string_view> Console::TakeBack() {
+  std::vector<std::string_view> changed = parts_->terminal.ChangedSinceRemembered();
   // Raw mode (and the output restarted) first, so that the cursor report is neither echoed nor held
   // for a line, and what was typed during the command is gone before it; the set-up follows the
   // report, since it moves the cursor.
@@ -164,6 +165,7 @@ void Console::TakeBack() {
   parts_->output.TakeBack();
   parts_->modes.Owe();
   parts_->screen.Resume(parts_->AskCursor());
+  return changed;
 }
 
 void Console::Release() noexcept {

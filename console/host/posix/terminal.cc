@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 
+#include "console/host/posix/settings_changes.h"
 #include "console/host/posix/signal_bridge.h"
 
 namespace console {
@@ -76,6 +77,12 @@ void Terminal::Remember() {
   remembered_ = now;
   // From now on a signal handler can put these settings back, whatever else is done.
   signal_bridge::SetRestoreSettings(now);
+}
+
+std::vector<std::string_view> Terminal::ChangedSinceRemembered() const {
+  termios now{};
+  if (!remembered_ || tcgetattr(tty_fd_, &now) != 0) return {};
+  return SettingsChanged(*remembered_, now);
 }
 
 void Terminal::EnterRaw() {

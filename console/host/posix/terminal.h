@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/host/host_only.h"
 #include "console/run_error.h"
@@ -47,6 +48,8 @@ class Terminal {
 
   // Remembers the settings now in force; they are what Restore puts back.
   void Remember();
+  // What differs now from the settings remembered, by stty's names (see settings_changes.h).
+  std::vector<std::string_view> ChangedSinceRemembered() const;
   // Raw mode, then the output restarted, should flow control have stopped it.
   void EnterRaw();
   void Restore();

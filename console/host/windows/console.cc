@@ -89,13 +89,15 @@ void Console::HandOver() {
   parts_->handles.Restore();
 }
 
-void Console::TakeBack() {
+// Nothing is recorded on Windows, so the modes a command changed are not told apart.
+std::vector<std::string_view> Console::TakeBack() {
   // The modes a command left are what the end gives back, as on a terminal.
   parts_->handles.EnterRaw();
   parts_->ArmGiveBack();
   parts_->keyboard.FlushTypeAhead();
   parts_->output.TakeBack();
   parts_->screen.Resume(parts_->output.CursorPositionNow());
+  return {};
 }
 
 void Console::Release() noexcept {
