@@ -26,6 +26,20 @@ printf '%s\r\n' \
   "kiosk" \
   "./quafinal" > "$demo/quamenu.dat"
 
-echo "Starting the menu in $demo/ (exit password: kiosk)"
-cd "$demo"
-exec "$OLDPWD/$build/menu/quastart"
+menu=$PWD/$build/menu/quastart
+# The menu paints over the whole terminal at once, so how to leave it is said before it starts and
+# waits for a key here, and said again once it has ended.
+cat <<EOT
+The menu starts in $demo/ and takes this whole terminal until its exit password is typed:
+  choose PASSWORD with the Down arrow key, press Enter, type  kiosk  and press Enter.
+Every other key is ignored on purpose, Esc, q and Ctrl+C too. The third entry starts the end screen,
+which no key ends: close the terminal, or run  pkill -x quafinal  in another one to get the menu back.
+EOT
+if [ -t 0 ]; then
+  printf 'Press Enter to start the menu. '
+  read -r _
+fi
+status=0
+(cd "$demo" && exec "$menu") || status=$?
+echo "The menu has ended (exit status $status). Its exit password is kiosk; ./demo.sh starts it again."
+exit "$status"

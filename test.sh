@@ -3,8 +3,8 @@
 # mingw-w64 and tested under wine, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the fuzz targets for a bounded time, then the format and clang-tidy checks. As root it first installs
 # the Debian packages it needs; otherwise it names the missing ones and stops.
-# It prints one line per stage with the time it took, ctest's closing line and one line per failing test
-# naming the file with its whole output; every stage's whole output is in build-test-logs/ (for the
+# It prints one line per stage with the time it took, ctest's closing line, one line per skipped test
+# and one line per failing test naming the file with its whole output; every stage's whole output is in build-test-logs/ (for the
 # default BUILD_DIR), which the last line names.
 # Environment: QUA_FUZZ_SECONDS (default 30 per target; 0 skips fuzzing), QUA_SKIP_SANITIZE=1,
 # QUA_SKIP_WINDOWS=1, BUILD_DIR (default build-test), CMAKE_BUILD_PARALLEL_LEVEL (jobs; default all
@@ -49,11 +49,11 @@ took() {
 
 # However the run ends: the tests counted over every ctest run, then where the logs are.
 finish() {
-  local status=$? passed=0 failed=0 p f
+  local status=$? passed=0 failed=0 skipped=0 p f k
   if [ -f "$logs/counts" ]; then
-    while read -r p f; do passed=$((passed + p)) failed=$((failed + f)); done <"$logs/counts"
+    while read -r p f k; do passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + k)); done <"$logs/counts"
   fi
-  echo "$passed passed, $failed failed"
+  echo "$passed passed, $failed failed, $skipped skipped"
   if ((status)); then
     echo "FAILED after $(took "$started"); the full logs are in $logs/"
   else
@@ -86,24 +86,46 @@ test_output() {
   ' "$1/Testing/Temporary/LastTest.log"
 }
 
-# test_stage NAME LOG DIR CTEST-ARGS...: one ctest run, its closing line, and each failing test with the
-# file that holds its whole output.
+# A log file's name for test NAME: its safe characters, at most 60 of them, and a hash of the whole
+# name, so that names with blanks, quotes, slashes or a parameter's bytes never break the listing.
+log_name() {
+  local safe hash
+  safe=$(printf '%s' "$1" | tr -c 'A-Za-z0-9._-' '_' | cut -c 1-60)
+  hash=$(printf '%s' "$1" | sha256sum | cut -c 1-10)
+  echo "$safe-$hash.log"
+}
+
+# The names in one section of ctest's closing lines ("The following tests FAILED:" or "... did not run:").
+ctest_section() {
+  awk -v header="The following tests $2:" '
+    $0 == header { on = 1; next }
+    on && /^\t/ { sub(/^\t *[0-9]+ - /, ""); sub(/ \([^()]*\)$/, ""); print; next }
+    { on = 0 }
+  ' "$1"
+}
+
+# test_stage NAME LOG DIR CTEST-ARGS...: one ctest run, its closing line, each skipped test, and each
+# failing test with the file that holds its whole output.
 test_stage() {
-  local name=$1 log=$logs/$2.log dir=$3 start=$SECONDS status=0 summary test file
+  local name=$1 log=$logs/$2.log dir=$3 start=$SECONDS status=0 summary test file skipped=0
   run_ctest "$dir" "${@:4}" >"$log" 2>&1 || status=$?
   echo "$name: $(took "$start")"
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1) || true
+  while IFS= read -r test; do
+    echo "SKIPPED $test"
+    skipped=$((skipped + 1))
+  done < <(ctest_section "$log" 'did not run')
   if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
     echo "$summary"
-    echo "$((BASH_REMATCH[2] - BASH_REMATCH[1])) ${BASH_REMATCH[1]}" >>"$logs/counts"
+    echo "$((BASH_REMATCH[2] - BASH_REMATCH[1] - skipped)) ${BASH_REMATCH[1]} $skipped" >>"$logs/counts"
   fi
   ((status)) || return 0
   mkdir -p "$logs/$2"
   while IFS= read -r test; do
-    file=$logs/$2/${test//\//_}.log
-    test_output "$dir" "$test" >"$file"
+    file=$logs/$2/$(log_name "$test")
+    test_output "$dir" "$test" >"$file" || echo "(its output could not be read from $dir)" >>"$file"
     echo "FAILED $test: $file"
-  done < <(sed -n '/^The following tests FAILED:/,$s/^\t *[0-9]* - \(.*\) ([^()]*)$/\1/p' "$log")
+  done < <(ctest_section "$log" FAILED)
   [ -n "$summary" ] || { echo "ctest ran no test in $dir; its output: $log"; tail -n 5 "$log" | sed 's/^/  /'; }
   exit 1
 }

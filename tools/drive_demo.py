@@ -3,7 +3,7 @@
 
 Usage: drive_demo.py TRANSCRIPT TIMEOUT COMMAND...
 
-Waits until the menu shows (its first entry, QUARTON), chooses the second entry (Down, Enter), types the
+Answers the demo's offer to start the menu with Enter, waits until the menu shows (its first entry, QUARTON), chooses the second entry (Down, Enter), types the
 sample exit password and Enter, and waits for the command to end. Everything the terminal received goes
 to TRANSCRIPT. Exits with the command's status, or 1 when a step timed out.
 """
@@ -80,6 +80,11 @@ def main():
     deadline = time.monotonic() + timeout
     with open(transcript_path, "wb") as transcript:
         terminal = Terminal(argv, transcript)
+        # The demo says how to leave the menu and waits for Enter before it starts it.
+        if not terminal.wait_for(b"Press Enter to start the menu.", deadline):
+            print("drive_demo: the demo did not offer to start the menu", file=sys.stderr)
+            return 1
+        terminal.type(b"\r")
         # The first entry of the menu, as it is drawn; the demo's own lines come before it.
         if not terminal.wait_for("QUARTON".encode(), deadline):
             print("drive_demo: the menu did not show", file=sys.stderr)

@@ -2,7 +2,7 @@
 # The README's two commands on fresh minimal Debian 12 systems, as a new contributor meets them: for each
 # of the two orders (demo then test; test then demo) a system made by mmdebstrap (--variant=apt: no
 # compiler, no cmake, empty package lists) with this machine's apt sources, proc, sys, dev and dev/pts
-# bound in, a clean clone of HEAD with ../shared beside it. The demo runs in an 80x25 pseudo-terminal until
+# bound in, and a clean clone of HEAD alone: the project needs nothing outside its own tree. The demo runs in an 80x25 pseudo-terminal until
 # the menu shows and the sample exit password ends it (tools/drive_demo.py); the test command runs as CI
 # runs it, with no standard input. Prints each command's time and status; fails when one fails.
 #
@@ -17,8 +17,6 @@ if [ "$(id -u)" != 0 ]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(git -C "$here" rev-parse --show-toplevel)
-shared=$(realpath "$top/../shared")
-[ -d "$shared" ] || { echo "No shared folder beside the project: $shared" >&2; exit 1; }
 work=$(realpath -m "${1:-/var/tmp/qua-fresh-machine}")
 mkdir -p "$work"
 source "$top/tools/debian_packages.sh"
@@ -62,7 +60,6 @@ try_order() {
   for fs in sys dev dev/pts; do mount --bind "/$fs" "$root/$fs"; done
   mkdir -p "$root/work"
   git clone --quiet "$top" "$root/work/project"
-  cp -a "$shared" "$root/work/shared"
 
   local env=(env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8)
   for command in ${order//-/ }; do

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,24 +16,45 @@
 
 namespace tests::wine_session {
 
-// The runner's wine: its prefix and server, its quiet debug channels and its DLL overrides.
-inline constexpr std::array<std::string_view, 4> kWineSettings = {
-    "WINEPREFIX=", "WINESERVER=", "WINEDEBUG=", "WINEDLLOVERRIDES="};
+// What wine needs for the tests, unless the runner sets it: no debug output on the terminal, no offer
+// to install .NET or the HTML engine, and a prefix of the build's own, made once before the first test
+// that needs it, so that no test's time-out is spent making one.
+inline constexpr std::array<std::string_view, 3> kWineDefaults = {
+    "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "WINEPREFIX=" WINE_TEST_PREFIX};
+// The runner's own wine server, if it names one.
+inline constexpr std::string_view kWineServer = "WINESERVER=";
 
 inline std::vector<std::string> WineSettings() {
-  std::vector<std::string> settings;
+  std::vector<std::string> settings(kWineDefaults.begin(), kWineDefaults.end());
   for (const std::string& entry : InheritedEnvironment()) {
-    for (const std::string_view name : kWineSettings) {
-      if (entry.starts_with(name)) settings.push_back(entry);
+    for (std::string& setting : settings) {
+      if (entry.substr(0, entry.find('=') + 1) == setting.substr(0, setting.find('=') + 1)) setting = entry;
     }
+    if (entry.starts_with(kWineServer)) settings.push_back(entry);
   }
   return settings;
 }
 
+// The prefix made ready once, under a lock, so that tests started together wait for the one that
+// makes it; a prefix of the runner's is made ready the same way if it is new.
+inline testing::AssertionResult WinePrefixReady(const std::vector<std::string>& settings) {
+  std::string command = "env -u LC_ALL LANG=C.UTF-8";
+  for (const std::string& setting : settings) {
+    std::string quoted;
+    for (const char c : setting) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += " '" + quoted + "'";
+  }
+  command += " " MAKE_WINE_PREFIX_PATH " " WINE_PATH;
+  if (std::system(command.c_str()) == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "wine could not make its prefix: " << command;
+}
+
 // `options` with wine starting the Windows `program` instead of what they start.
 inline PtyOptions UnderWine(PtyOptions options, const std::string& program) {
+  const std::vector<std::string> settings = WineSettings();
+  EXPECT_TRUE(WinePrefixReady(settings));
   options.argv = {WINE_PATH, program};
-  options.env = EnvironmentWith(std::move(options.env), WineSettings());
+  options.env = EnvironmentWith(std::move(options.env), settings);
   return options;
 }
 
