@@ -2,14 +2,21 @@
 include(GNUInstallDirs)
 set(QUA_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${QUA_PACKAGE_NAME})
 
+# Installing builds nothing (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY): an old build is refused instead.
+install(CODE "set(QUA_PROGRAMS \"$<TARGET_FILE:quastart>;$<TARGET_FILE:quafinal>\")
+  set(QUA_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+  set(QUA_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/check_built.cmake\")")
 install(TARGETS quastart quafinal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the package's changelog are installed compressed, as Debian's policy asks;
 # -n keeps the name and time out of the gzip header, so that the same source gives the same bytes.
 find_program(QUA_GZIP gzip REQUIRED)
+# The manual pages in English and, under de/, in German.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/compressed/de)
 set(QUA_COMPRESSED)
-foreach(source IN ITEMS man/quastart.1 man/quafinal.1 packaging/changelog.Debian)
-  get_filename_component(name ${source} NAME)
+foreach(source IN ITEMS man/quastart.1 man/quafinal.1 man/de/quastart.1 man/de/quafinal.1 packaging/changelog.Debian)
+  string(REGEX REPLACE "^man/" "" name ${source})
   set(copy ${PROJECT_BINARY_DIR}/compressed/${name})
   add_custom_command(OUTPUT ${copy}.gz
                      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${copy}
@@ -19,6 +26,8 @@ foreach(source IN ITEMS man/quastart.1 man/quafinal.1 packaging/changelog.Debian
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${QUA_COMPRESSED})
 install(FILES ${PROJECT_BINARY_DIR}/compressed/quastart.1.gz ${PROJECT_BINARY_DIR}/compressed/quafinal.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/compressed/de/quastart.1.gz ${PROJECT_BINARY_DIR}/compressed/de/quafinal.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 
 # The machine-readable copyright file is made from LICENSE, so that the two cannot drift apart:
@@ -44,10 +53,12 @@ endif()
 string(REGEX REPLACE "^ \\.\n" "" QUA_LICENCE_TEXT "${QUA_LICENCE_TEXT}")
 string(REGEX REPLACE "\n$" "" QUA_LICENCE_TEXT "${QUA_LICENCE_TEXT}")
 configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+# The Debian package's own files go into the package alone: cmake --install leaves them out, cpack
+# installs this component as well (CPACK_INSTALL_CMAKE_PROJECTS below).
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/compressed/changelog.Debian.gz
-        DESTINATION ${QUA_DOC_DIR})
+        DESTINATION ${QUA_DOC_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME ${QUA_PACKAGE_NAME})
+        RENAME ${QUA_PACKAGE_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
 
 # The sample launch file: exactly three lines with CR LF, so it cannot carry comments; the guide
 # explains it. The game line is a harmless stand-in that the administrator replaces.
@@ -83,3 +94,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
 endif()
 set(CPACK_GENERATOR DEB)
+# One package of everything: the files of every install, and the Debian component.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/;${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")

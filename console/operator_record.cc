@@ -15,7 +15,7 @@ using enum RecordEvent;
 using enum RecordFacility;
 using enum RecordSeverity;
 
-constexpr std::array<RecordTemplate, 12> kTemplates = {{
+constexpr std::array<RecordTemplate, 13> kTemplates = {{
     {kMenuStarted, kUser, kInfo, "Menü gestartet"},
     // Never the typed text, nor its length: only that it was wrong.
     {kWrongPassword, kAuthentication, kNotice, "falsches Passwort eingegeben"},
@@ -28,6 +28,7 @@ constexpr std::array<RecordTemplate, 12> kTemplates = {{
     {kErrorReported, kUser, kError, "Fehler {} gemeldet: {}"},
     {kEndedNormally, kUser, kInfo, "Menü beendet mit Status 0"},
     {kEndedAfterError, kUser, kInfo, "Menü nach Fehler {} beendet mit Status {}"},
+    {kEndedAtEndOfInput, kUser, kInfo, "Menü am Ende der umgeleiteten Eingabe beendet mit Status {}"},
     {kEndedBySignal, kUser, kInfo, "Menü durch Signal {} beendet mit Status {}"},
 }};
 
@@ -123,6 +124,7 @@ RecordLine ProgramEndedLine(const ProgramEnd* end) {
     return MakeRecordLine(kEndedAfterError, {ErrorNumberOf(error->key()), status});
   }
   // Every other early end is a signal's, with 128 + its number as the status.
+  if (end->status() < 128) return MakeRecordLine(kEndedAtEndOfInput, {status});
   return MakeRecordLine(kEndedBySignal, {std::to_string(end->status() - 128), status});
 }
 

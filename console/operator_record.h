@@ -31,6 +31,7 @@ enum class RecordEvent {
   kErrorReported,
   kEndedNormally,
   kEndedAfterError,
+  kEndedAtEndOfInput,
   kEndedBySignal,
 };
 
@@ -76,7 +77,8 @@ RecordLine CommandStartedLine(const Text& command_line);
 std::vector<RecordLine> CommandEndedLines(const CommandRecord& record);
 // Number, message and location of a fatal error, as its report gives them.
 RecordLine ErrorReportedLine(uint16_t key, std::string_view module_name, CallSite site);
-// The program's end: normally (`end` none), after a report, or by a signal (status 128 + signal).
+// The program's end: normally (`end` none), after a report, at the end of a redirected input (status
+// below 128), or by a signal (status 128 + signal).
 RecordLine ProgramEndedLine(const ProgramEnd* end);
 
 }  // namespace console

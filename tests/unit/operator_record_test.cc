@@ -113,6 +113,9 @@ TEST(OperatorRecord, TheProgramsEndSaysHow) {
   EXPECT_EQ(console::ProgramEndedLine(nullptr).text, "Menü beendet mit Status 0");
   const console::FatalError error(0x1035, {});
   EXPECT_EQ(console::ProgramEndedLine(&error).text, "Menü nach Fehler 53 beendet mit Status 0");
+  const console::ProgramEnd input_ran_out(0);
+  EXPECT_EQ(console::ProgramEndedLine(&input_ran_out).text,
+            "Menü am Ende der umgeleiteten Eingabe beendet mit Status 0");
   const console::ProgramEnd hang_up(129);
   EXPECT_EQ(console::ProgramEndedLine(&hang_up).text, "Menü durch Signal 1 beendet mit Status 129");
 }
