@@ -13,13 +13,15 @@ package=quarton-kiosk
 doc=usr/share/doc/$package
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# Everything the install puts under the prefix, and nothing else.
+# Everything cmake --install puts under the prefix, and nothing else; with "package", also the Debian
+# package's own files, which only the package has.
 expected_files() {
+  if [ "${1:-}" = package ]; then
+    printf '%s\n' "$doc/changelog.Debian.gz" "$doc/copyright" "usr/share/lintian/overrides/$package"
+  fi
   sort <<EOF
 usr/bin/quafinal
 usr/bin/quastart
-$doc/changelog.Debian.gz
-$doc/copyright
 $doc/examples/90-kiosk.conf
 $doc/examples/autologin.conf
 $doc/examples/kiosk-logind.conf
@@ -28,9 +30,10 @@ $doc/examples/kiosk-session.sh
 $doc/examples/kiosk-system.conf
 $doc/kiosk.md
 $doc/quamenu.dat
-usr/share/lintian/overrides/$package
 usr/share/man/de/man1/quafinal.1.gz
 usr/share/man/de/man1/quastart.1.gz
+usr/share/man/man1/quafinal.1.gz
+usr/share/man/man1/quastart.1.gz
 EOF
 }
 
@@ -38,9 +41,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../shell_checks.sh"
 
 # The same list must come out of a staged tree and out of the package.
 check_file_list() {
-  local what=$1 listed=$2
-  diff <(expected_files) <(sort <<<"$listed") >/dev/null ||
-    fail "$what holds other files than expected:"$'\n'"$(diff <(expected_files) <(sort <<<"$listed") || true)"
+  local what=$1 listed=$2 kind=${3:-}
+  diff <(expected_files "$kind" | sort) <(sort <<<"$listed") >/dev/null ||
+    fail "$what holds other files than expected:"$'\n'"$(diff <(expected_files "$kind" | sort) <(sort <<<"$listed") || true)"
 }
 
 check_launch_file() {
@@ -67,19 +70,31 @@ check_stage() {
 
 check_man() {
   command -v man >/dev/null || skip "man not installed (Debian packages man-db, groff-base)"
-  local page warnings text heading
+  local page warnings text heading folder headings locale
   for page in quastart quafinal; do
-    # German pages where man -L de finds them.
+    # The English page is what man finds in the C locale, as in any other without a page of its own;
+    # the German one is what man -L de finds.
+    for locale in C C.UTF-8; do
+      [ "$(LC_ALL=$locale LANG= LANGUAGE= MANPATH=$staging/usr/share/man man -w "$page" 2>/dev/null)" = \
+        "$staging/usr/share/man/man1/$page.1.gz" ] || fail "man -w does not find $page in man1 in the locale $locale"
+    done
     [ "$(MANPATH=$staging/usr/share/man man -L de -w "$page" 2>/dev/null)" = "$staging/usr/share/man/de/man1/$page.1.gz" ] ||
       fail "man -L de does not find $page in $staging/usr/share/man/de/man1"
-    # man-db reads the coding line; the locale only decides how the umlauts are shown here.
-    if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$staging/usr/share/man/de/man1/$page.1.gz" 2>"$work/$page.warnings"); then
-      fail "man -l $page.1.gz failed"
-    fi
-    warnings=$(cat "$work/$page.warnings")
-    [ -z "$warnings" ] || fail "$page.1 renders with warnings:"$'\n'"$warnings"
-    for heading in NAME ÜBERSICHT BESCHREIBUNG UMGEBUNG EXIT-STATUS FEHLERMELDUNGEN DATEIEN "SIEHE AUCH"; do
-      grep -q "^$heading\$" <<<"$text" || fail "$page.1 has no section $heading"
+    for folder in man1 de/man1; do
+      # man-db reads the coding line; the locale only decides how the umlauts are shown here.
+      if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$staging/usr/share/man/$folder/$page.1.gz" 2>"$work/$page.warnings"); then
+        fail "man -l $folder/$page.1.gz failed"
+      fi
+      warnings=$(cat "$work/$page.warnings")
+      [ -z "$warnings" ] || fail "$folder/$page.1 renders with warnings:"$'\n'"$warnings"
+      if [ $folder = man1 ]; then
+        headings=(NAME SYNOPSIS DESCRIPTION ENVIRONMENT "EXIT STATUS" DIAGNOSTICS FILES "SEE ALSO")
+      else
+        headings=(NAME ÜBERSICHT BESCHREIBUNG UMGEBUNG EXIT-STATUS FEHLERMELDUNGEN DATEIEN "SIEHE AUCH")
+      fi
+      for heading in "${headings[@]}"; do
+        grep -q "^$heading\$" <<<"$text" || fail "$folder/$page.1 has no section $heading"
+      done
     done
   done
 }
@@ -105,7 +120,7 @@ install_package() {
   local path
   while read -r path; do
     [ -e "/$path" ] || fail "after dpkg -i, /$path is missing"
-  done < <(expected_files)
+  done < <(expected_files package)
   dpkg -r "$package" >/dev/null || { fail "dpkg -r failed"; return; }
   [ ! -e /usr/bin/quastart ] || fail "after dpkg -r, /usr/bin/quastart is still there"
   [ ! -e "/$doc" ] || fail "after dpkg -r, /$doc is still there"
@@ -177,7 +192,7 @@ check_deb() {
   check_depends "$depends"
   dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
   # The contents, without the folders, must be the staged files.
-  check_file_list "the package" "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }')"
+  check_file_list "the package" "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }')" package
   echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, Depends: $depends"
   # The kiosk guide's install command names the file cpack makes.
   grep -qF "apt-get install ./$(basename "$deb") " "$source_dir/docs/kiosk.md" ||

@@ -44,11 +44,13 @@ TEST(ManualPage, NamesEveryMessageWithItsNumber) {
     for (const ErrorNumber number : kRaised) {
       const int n = static_cast<int>(number);
       const std::string message = console::Utf8Of(console::MessageText(static_cast<uint16_t>(n)));
-      const std::size_t at = page.find(message);
-      ASSERT_NE(at, std::string::npos) << "no " << message;
-      // The number follows the text closely: ".B Text \fR(53)" or on the next line.
-      const std::string tail = page.substr(at + message.size(), 12);
-      EXPECT_NE(tail.find("(" + std::to_string(n) + ")"), std::string::npos) << message << ": " << tail;
+      // Its entry: the text followed closely by its number, ".B Text \\fR(53)" or on the next line.
+      const std::string in_brackets = "(" + std::to_string(n) + ")";
+      bool listed = false;
+      for (std::size_t at = page.find(message); !listed && at != std::string::npos; at = page.find(message, at + 1)) {
+        listed = page.substr(at + message.size(), 12).find(in_brackets) != std::string::npos;
+      }
+      EXPECT_TRUE(listed) << "no entry " << message << " " << in_brackets;
     }
   }
 }
