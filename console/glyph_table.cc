@@ -44,4 +44,16 @@ GlyphTable AsciiGlyphs() {
   return table;
 }
 
+GlyphTable Latin1Glyphs() {
+  // Latin-1's printable characters beyond ASCII: U+00A0 to U+00FF, each its own byte.
+  constexpr char32_t kFirstLatin1 = 0xA0;
+  constexpr char32_t kLastLatin1 = 0xFF;
+  GlyphTable table = AsciiGlyphs();
+  for (int code = 128; code < 256; ++code) {
+    const char32_t shown = kCp437ToUnicode[code];
+    if (shown >= kFirstLatin1 && shown <= kLastLatin1) table[code] = std::string(1, static_cast<char>(shown));
+  }
+  return table;
+}
+
 }  // namespace console

@@ -13,6 +13,9 @@ using GlyphTable = std::array<std::string, 256>;
 GlyphTable Utf8Glyphs();
 // Plain ASCII look-alikes, for terminals whose charset has no box lines (+ - | and # for the shades).
 GlyphTable AsciiGlyphs();
+// For an ISO-8859-1 terminal: what Latin-1 has (the umlauts, ß, £, ½ ...) as its one byte, the rest
+// as the ASCII look-alikes.
+GlyphTable Latin1Glyphs();
 // The ASCII look-alike of one code.
 char AsciiStandIn(uint8_t code);
 

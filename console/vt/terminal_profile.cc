@@ -29,6 +29,9 @@ bool IsPlainAscii(std::string_view charset) {
   return charset.empty() || charset == "ANSI_X3.4-1968" || Lower(charset) == "ascii" || Lower(charset) == "us-ascii";
 }
 
+// Latin-1 has the umlauts and a few more of code page 437's characters, at their own byte.
+bool IsLatin1(std::string_view charset) { return Lower(charset) == "iso-8859-1"; }
+
 // What TERM names: the family, and the dialect its keys are read in.
 struct FamilyName {
   std::string_view term_prefix;
@@ -108,8 +111,13 @@ TerminalProfile ProfileFor(const TerminalEnvironment& environment) {
   } else if (environment.term.find("256color") != std::string_view::npos) {
     profile.colours = ColourDepth::kCube256;
   }
-  profile.glyphs =
-      IsUtf8(environment.charset) || IsPlainAscii(environment.charset) ? GlyphSet::kUtf8 : GlyphSet::kAscii;
+  if (IsUtf8(environment.charset) || IsPlainAscii(environment.charset)) {
+    profile.glyphs = GlyphSet::kUtf8;
+  } else if (IsLatin1(environment.charset)) {
+    profile.glyphs = GlyphSet::kLatin1;
+  } else {
+    profile.glyphs = GlyphSet::kAscii;
+  }
   profile.palette = PaletteFor(profile.family, profile.colours, environment.virtual_console);
   profile.repeats = RepeatsFor(profile.family);
   profile.kitty_keyboard = profile.family == TerminalFamily::kKitty;

@@ -8,7 +8,7 @@
 namespace console {
 
 enum class ColourDepth { kAnsi16, kCube256, kTrueColour };
-enum class GlyphSet { kUtf8, kAscii };
+enum class GlyphSet { kUtf8, kLatin1, kAscii };
 
 // Terminals that differ in which control sequences are safe to send; named by TERM.
 enum class TerminalFamily {

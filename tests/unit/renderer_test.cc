@@ -171,6 +171,8 @@ console::GlyphTable GlyphsFor(const TerminalProfile& profile) {
   switch (profile.glyphs) {
     case console::GlyphSet::kUtf8:
       return console::Utf8Glyphs();
+    case console::GlyphSet::kLatin1:
+      return console::Latin1Glyphs();
     case console::GlyphSet::kAscii:
       return console::AsciiGlyphs();
   }
@@ -518,6 +520,17 @@ TEST(RendererGlyphTest, AsciiStandInsKeepTheMenuReadable) {
   }
 }
 
+TEST(RendererGlyphTest, Latin1KeepsTheUmlautsAtTheirOwnByte) {
+  const console::GlyphTable latin1 = console::Latin1Glyphs();
+  // ä ö ü Ä Ö Ü ß, and ½ and the inverted question mark; box lines and shades stay ASCII.
+  const std::pair<uint8_t, std::string_view> cases[] = {
+      {132, "\xE4"}, {148, "\xF6"}, {129, "\xFC"}, {142, "\xC4"}, {153, "\xD6"}, {154, "\xDC"},
+      {225, "\xDF"}, {171, "\xBD"}, {168, "\xBF"}, {201, "+"},    {178, "#"},    {65, "A"},
+  };
+  for (const auto& [code, glyph] : cases) EXPECT_EQ(latin1[code], glyph) << int{code};
+  for (int code = 0; code < 256; ++code) EXPECT_EQ(latin1[code].size(), 1u) << "code " << code;
+}
+
 TEST(TerminalProfileTest, ChoosesColoursGlyphsAndSequencesFromTheEnvironment) {
   using console::PaletteControl;
   using console::TerminalEnvironment;
@@ -617,7 +630,12 @@ TEST(TerminalProfileTest, ChoosesColoursGlyphsAndSequencesFromTheEnvironment) {
        PaletteControl::kOsc4,
        Repeats::kAll},
       {{"xterm", "", ""}, ColourDepth::kAnsi16, kUtf8, Family::kXterm, PaletteControl::kOsc4, Repeats::kAll},
-      {{"xterm", "", "ISO-8859-1"}, ColourDepth::kAnsi16, kAscii, Family::kXterm, PaletteControl::kOsc4, Repeats::kAll},
+      {{"xterm", "", "ISO-8859-1"},
+       ColourDepth::kAnsi16,
+       console::GlyphSet::kLatin1,
+       Family::kXterm,
+       PaletteControl::kOsc4,
+       Repeats::kAll},
       {{"xterm-256color", "", "ISO-8859-15"},
        ColourDepth::kCube256,
        kAscii,

@@ -49,6 +49,7 @@ TerminalProfile DetectProfile(int tty_fd) {
 // The Linux console draws only what its loaded font maps; other terminals substitute on their own.
 GlyphTable GlyphsFor(const TerminalProfile& profile, int tty_fd) {
   if (profile.glyphs == GlyphSet::kAscii) return AsciiGlyphs();
+  if (profile.glyphs == GlyphSet::kLatin1) return Latin1Glyphs();
   if (!profile.linux_console()) return Utf8Glyphs();
   return GlyphsForFont(ConsoleFontCodePoints(tty_fd).value_or(std::vector<char32_t>{}));
 }
