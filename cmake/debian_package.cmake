@@ -16,7 +16,8 @@ find_program(QUA_GZIP gzip REQUIRED)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/compressed/de)
 set(QUA_COMPRESSED)
 foreach(source IN ITEMS man/quastart.1 man/quafinal.1 man/de/quastart.1 man/de/quafinal.1 packaging/changelog.Debian)
-  string(REGEX REPLACE "^man/" "" name ${source})
+  # The pages keep their language folder (de/); everything else goes by its name alone.
+  string(REGEX REPLACE "^man/|^packaging/" "" name ${source})
   set(copy ${PROJECT_BINARY_DIR}/compressed/${name})
   add_custom_command(OUTPUT ${copy}.gz
                      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${copy}

@@ -6,6 +6,13 @@
 set -eu
 socket=$1
 shift
+# Never the machine's own /dev: nothing is mounted unless this runs in a mount namespace other than
+# its parent's, as `unshare -m` gives it.
+own=$(readlink /proc/self/ns/mnt) parent=$(readlink "/proc/$PPID/ns/mnt")
+if [ -z "$own" ] || [ -z "$parent" ] || [ "$own" = "$parent" ]; then
+  echo "$0: not in a mount namespace of its own: start it under unshare -m" >&2
+  exit 1
+fi
 mount --make-rprivate /
 real=$socket.dev
 mkdir -p "$real"

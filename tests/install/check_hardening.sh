@@ -28,7 +28,8 @@ check_elf() {
     while IFS= read -r line; do
       line=${line# }
       answer=${line#*: }
-      [ "$answer" = yes ] || [[ $answer == *"(ignored)" ]] && continue
+      # "yes (some protected functions found)": fortified calls beside ones the compiler proved safe.
+      [[ $answer == yes || $answer == "yes (some protected functions found)" || $answer == *"(ignored)" ]] && continue
       flag=${unprovable[$line]:-}
       if [ -z "$flag" ]; then
         fail "$(basename "$program"): $line"
