@@ -6,9 +6,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +29,34 @@ constexpr const char* kWrongPassword = "xqzw1";
 constexpr int kUserInfo = 1 * 8 + 6;
 constexpr int kUserError = 1 * 8 + 3;
 constexpr int kAuthprivNotice = 10 * 8 + 5;
+
+bool Digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "<PRI>Mmm dd hh:mm:ss rest" as syslog(3) sends it, the stamp made "TIME".
+std::string WithoutStamp(const std::string& line) {
+  const std::size_t close = line.find('>');
+  constexpr std::size_t kStamp = 16;  // "Jan  3 18:27:58 "
+  if (close == std::string::npos || line.size() < close + 1 + kStamp) return line;
+  const std::string_view stamp = std::string_view(line).substr(close + 1, kStamp);
+  const bool shaped = stamp[3] == ' ' && stamp[6] == ' ' && stamp[9] == ':' && stamp[12] == ':' && stamp[15] == ' ';
+  if (!shaped) return line;
+  return line.substr(0, close + 1) + "TIME " + line.substr(close + 1 + kStamp);
+}
+
+// " nach 1,234 s" at the end made " nach D s".
+std::string WithoutDuration(const std::string& line) {
+  const std::size_t at = line.rfind(" nach ");
+  if (at == std::string::npos || !line.ends_with(" s")) return line;
+  const std::string_view seconds = std::string_view(line).substr(at + 6, line.size() - at - 8);
+  const std::size_t comma = seconds.find(',');
+  if (comma == std::string_view::npos || !Digits(seconds.substr(0, comma)) || seconds.size() - comma != 4 ||
+      !Digits(seconds.substr(comma + 1))) {
+    return line;
+  }
+  return line.substr(0, at) + " nach D s";
+}
 
 // A datagram socket bound in the test's folder: what the menu sends to /dev/log lands here.
 class LogSocket {
@@ -117,12 +145,8 @@ class OperatorRecord : public testing::Test {
 
   // Each line as it arrived, its time stamp and a command's duration, which vary, made fixed.
   std::vector<std::string> Normalized() const {
-    static const std::regex stamp(R"(^(<[0-9]+>)[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} )");
-    static const std::regex duration(R"( nach [0-9]+,[0-9]{3} s$)");
     std::vector<std::string> normalized;
-    for (const std::string& line : lines_) {
-      normalized.push_back(std::regex_replace(std::regex_replace(line, stamp, "$1TIME "), duration, " nach D s"));
-    }
+    for (const std::string& line : lines_) normalized.push_back(WithoutDuration(WithoutStamp(line)));
     return normalized;
   }
 
