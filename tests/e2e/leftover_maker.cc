@@ -1,11 +1,13 @@
 // A test-only program, started by a test game, that leaves processes behind and returns at once:
-//   leftover_maker chain DELAY_MS HEARD [STAMP]: a chain that forks, lets its parent exit and goes on
-//     so, with a new pid every few tens of microseconds;
-//   leftover_maker bomb DELAY_MS HEARD [STAMP]: a fork bomb, every process starting two and ending;
-//   leftover_maker sleepers COUNT [STAMP]: COUNT processes that wait for ever.
+//   leftover_maker chain DELAY_MS HEARD: a chain that forks, lets its parent exit and goes on so, with a
+//     new pid every few tens of microseconds;
+//   leftover_maker bomb DELAY_MS HEARD: a fork bomb, every process starting two and ending;
+//   leftover_maker sleepers COUNT: COUNT processes that wait for ever.
 // All of them ignore SIGHUP and let go of the terminal; a chain's or a bomb's processes, after
 // DELAY_MS, each start a session of their own, open the terminal again by its name and append whatever
-// they read to the file HEARD. STAMP gets the monotonic clock's nanoseconds as the program returns.
+// they read to the file HEARD.
+//   leftover_maker stamp FILE: writes the monotonic clock's nanoseconds to FILE, as a game's last
+//     command (run by exec, it needs no fork, which a bomb at its limit leaves none of).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -82,7 +84,6 @@ void LetGoOfTheTerminal() {
 }
 
 void WriteStamp(const char* path) {
-  if (path == nullptr) return;
   const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
   const std::string text = std::to_string(now.count()) + "\n";
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -92,7 +93,7 @@ void WriteStamp(const char* path) {
 }
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s chain|bomb DELAY_MS HEARD [STAMP] | sleepers COUNT [STAMP]\n", program);
+  std::fprintf(stderr, "usage: %s chain|bomb DELAY_MS HEARD | sleepers COUNT | stamp FILE\n", program);
   return 2;
 }
 
@@ -101,14 +102,16 @@ int Usage(const char* program) {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage(argv[0]);
   const std::string_view kind = argv[1];
-  if (kind == "sleepers") {
-    if (argc > 4) return Usage(argv[0]);
-    LetGoOfTheTerminal();
-    Sleepers(std::atol(argv[2]));
-    WriteStamp(argc == 4 ? argv[3] : nullptr);
+  if (kind == "stamp" && argc == 3) {
+    WriteStamp(argv[2]);
     return 0;
   }
-  if ((kind != "chain" && kind != "bomb") || argc < 4 || argc > 5) return Usage(argv[0]);
+  if (kind == "sleepers" && argc == 3) {
+    LetGoOfTheTerminal();
+    Sleepers(std::atol(argv[2]));
+    return 0;
+  }
+  if ((kind != "chain" && kind != "bomb") || argc != 4) return Usage(argv[0]);
   const auto listen_at = Clock::now() + std::chrono::milliseconds(std::atol(argv[2]));
   const char* heard = argv[3];
   const char* name = ttyname(STDIN_FILENO);
@@ -120,10 +123,7 @@ int main(int argc, char** argv) {
   std::snprintf(terminal, sizeof terminal, "%s", name);
   LetGoOfTheTerminal();
   // The first of it returns at once, so that the game ends while the rest is on the move.
-  if (fork() != 0) {
-    WriteStamp(argc == 5 ? argv[4] : nullptr);
-    return 0;
-  }
+  if (fork() != 0) return 0;
   if (kind == "chain") Chain(listen_at, terminal, heard);
   Bomb(listen_at, terminal, heard);
 }

@@ -49,6 +49,26 @@ class DescriptorRoom {
   bool raised_ = false;
 };
 
+// SIGCHLD held back while the clean-up runs: its handler would look through every child for each one
+// that ends, which makes the end of ten thousand quadratic; the clean-up reaps them itself.
+class ChildSignalHeld {
+ public:
+  ChildSignalHeld() {
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, &saved_);
+  }
+  ~ChildSignalHeld() noexcept { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  ChildSignalHeld(const ChildSignalHeld&) = delete;
+  ChildSignalHeld& operator=(const ChildSignalHeld&) = delete;
+  ChildSignalHeld(ChildSignalHeld&&) = delete;
+  ChildSignalHeld& operator=(ChildSignalHeld&&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
 bool Stopped(const ProcessState& process) {
   if (process.state == 'T' || process.state == 't') return true;
   if (process.state == 'Z' && process.threads > 1 && EveryThreadHalted(process.pid)) return true;
@@ -171,6 +191,7 @@ void ReapEnded() {
 std::size_t EndLeftovers(std::chrono::milliseconds bound) {
   const Clock::time_point deadline = Clock::now() + bound;
   DescriptorRoom room;
+  const ChildSignalHeld held;
   std::size_t killed = 0;
   for (;;) {
     Freeze freeze;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -58,10 +59,30 @@ void SkipFields(std::string_view text, std::size_t& at, int count) {
   }
 }
 
-void AppendNumbers(std::string_view text, std::vector<pid_t>& numbers) {
-  std::size_t at = 0;
-  pid_t number = 0;
-  while (NextNumber(text, at, number)) numbers.push_back(number);
+// Every number in the file, however long it is: a subreaper's list may hold tens of thousands.
+void AppendNumbersOf(const char* path, std::vector<pid_t>& numbers) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::array<char, kChildrenSize> buffer;
+  std::size_t kept = 0;  // the start of a number cut off at the end of the last read
+  for (;;) {
+    const ssize_t got = read(fd, buffer.data() + kept, buffer.size() - kept);
+    const std::size_t size = kept + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+    const bool last = got <= 0;
+    std::size_t complete = size;
+    if (!last) {
+      while (complete > 0 && buffer[complete - 1] != ' ' && buffer[complete - 1] != '\n') --complete;
+    }
+    const std::string_view text(buffer.data(), complete);
+    std::size_t at = 0;
+    pid_t number = 0;
+    while (NextNumber(text, at, number)) numbers.push_back(number);
+    if (last) break;
+    kept = size - complete;
+    std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(complete), buffer.begin() + static_cast<std::ptrdiff_t>(size),
+              buffer.begin());
+  }
+  close(fd);
 }
 
 // The task directories of a process, one a thread.
@@ -104,12 +125,11 @@ std::optional<ProcessState> ReadProcessState(pid_t pid) {
 }
 
 void AppendChildrenOf(const ProcessState& process, std::vector<pid_t>& children) {
-  std::array<char, kChildrenSize> buffer;
   // One thread, the usual case: its one list, without reading the task directory.
   const std::vector<pid_t> tasks = process.threads <= 1 ? std::vector<pid_t>{process.pid} : TasksOf(process.pid);
   for (const pid_t task : tasks) {
     const std::string path = ProcPath(process.pid, "/task/" + std::to_string(task) + "/children");
-    AppendNumbers(ReadProcFile(path.c_str(), buffer), children);
+    AppendNumbersOf(path.c_str(), children);
   }
 }
 
