@@ -66,7 +66,9 @@ void RunGames(benchmark::State& state, long pids_max, const std::string& leaves,
     session.Type("\r");
     ++runs;
     const bool back = session.WaitFor(
-        [&] { return Occurrences(session.Output(), kMarker) >= runs && !ScreenShows(session, kMarker) && MenuShown(session); },
+        [&] {
+          return Occurrences(session.Output(), kMarker) >= runs && !ScreenShows(session, kMarker) && MenuShown(session);
+        },
         std::chrono::seconds(30));
     const auto seen = Clock::now();
     const std::string ended = menu.dir.Read("ended");
@@ -88,7 +90,14 @@ void BM_Sleepers(benchmark::State& state) {
   const long count = state.range(0);
   RunGames(state, count + 100, std::string(LEFTOVER_MAKER_PATH) + " sleepers " + std::to_string(count));
 }
-BENCHMARK(BM_Sleepers)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sleepers)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Never listening during the benchmark: the tests check what a leftover would hear.
 void BM_Chain(benchmark::State& state) {

@@ -51,8 +51,15 @@ class Confinement {
   // The command line that puts itself into the cgroup and runs `program` as the user.
   std::vector<std::string> Command(const std::string& program) const {
     const std::string id = std::to_string(uid_);
-    return {"/bin/sh", "-c", "echo $$ > \"$0\" && exec \"$@\"", path_ + "/cgroup.procs", "/usr/bin/setpriv",
-            "--reuid=" + id, "--regid=" + id, "--clear-groups", program};
+    return {"/bin/sh",
+            "-c",
+            "echo $$ > \"$0\" && exec \"$@\"",
+            path_ + "/cgroup.procs",
+            "/usr/bin/setpriv",
+            "--reuid=" + id,
+            "--regid=" + id,
+            "--clear-groups",
+            program};
   }
 
   // Gives the user a file or folder, as a login gives it its terminal.

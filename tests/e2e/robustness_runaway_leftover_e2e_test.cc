@@ -52,10 +52,10 @@ class RobustRunaway : public testing::TestWithParam<RunawayCase> {
                               std::to_string(kListenAfter.count()) + " " + dir_ / "heard";
     // A bomb has filled its cgroup before the game goes on: with shell built-ins alone, since no fork
     // succeeds then.
-    const std::string until_held = std::string_view(GetParam().kind) == "bomb"
-                                       ? "\nwhile read -r key held < " + confinement_->EventsFile() +
-                                             " && [ \"$held\" = 0 ]; do :; done"
-                                       : "";
+    const std::string until_held =
+        std::string_view(GetParam().kind) == "bomb"
+            ? "\nwhile read -r key held < " + confinement_->EventsFile() + " && [ \"$held\" = 0 ]; do :; done"
+            : "";
     WriteGame(dir_, "printf SPIEL\n" + start + until_held + (runs_on ? "\necho $$ > game.pid; exec sleep 30" : ""));
     confinement_->Give(dir_ / "game.sh");
   }

@@ -141,25 +141,13 @@ class Freeze {
   };
 
   // Takes a process found in a children list into the round; false when its children are not ours
-  // to walk (another user's process).
+  // to walk (another user's process, or a pid that was taken over meanwhile).
   bool Visit(const ProcessState& process, bool& settled) {
     auto it = known_.find(process.pid);
     if (it != known_.end() && it->second.round == round_) return false;  // met twice: it moved meanwhile
     const bool ended = process.state == 'Z' && process.threads <= 1;
-    if (it == known_.end() || (it->second.ended && !ended)) {
-      // New to the walk, or a pid that an ended process left and a new one took.
-      std::optional<ProcessHandle> handle = ProcessHandle::Open(process.pid);
-      if (!handle) {
-        settled = false;
-        return false;
-      }
-      const bool foreign = !ended && handle->Signal(SIGSTOP) == SignalResult::kNotPermitted;
-      if (it != known_.end()) known_.erase(it);
-      it = known_.emplace(process.pid, Seen{std::move(*handle), round_, ended, foreign}).first;
-      // Another user's processes do not hold the walk up, however many come.
-      if (!foreign) settled = false;
-      return !foreign;
-    }
+    // New to the walk, or a pid that an ended process left and a new one took.
+    if (it == known_.end() || (it->second.ended && !ended)) return Take(process.pid, settled);
     Seen& seen = it->second;
     seen.round = round_;
     if (seen.foreign) return false;
@@ -174,6 +162,31 @@ class Freeze {
       if (seen.handle.Signal(SIGSTOP) == SignalResult::kNotPermitted) seen.foreign = true;
     }
     return !seen.foreign;
+  }
+
+  // A process met for the first time: held by a pidfd, which pins it, then checked to be a child of
+  // ours or of one of ours, so that a pid reused between the list and the pidfd is left alone; then
+  // stopped.
+  bool Take(pid_t pid, bool& settled) {
+    known_.erase(pid);
+    std::optional<ProcessHandle> handle = ProcessHandle::Open(pid);
+    const std::optional<ProcessState> process = handle ? ReadProcessState(pid) : std::nullopt;
+    if (!process || !Ours(process->parent)) {
+      settled = false;  // it ended meanwhile, and what it started may have moved to us
+      return false;
+    }
+    const bool ended = process->state == 'Z' && process->threads <= 1;
+    const bool foreign = !ended && handle->Signal(SIGSTOP) == SignalResult::kNotPermitted;
+    known_.emplace(pid, Seen{std::move(*handle), round_, ended, foreign});
+    // Another user's processes do not hold the walk up, however many come.
+    if (!foreign) settled = false;
+    return !foreign;
+  }
+
+  bool Ours(pid_t parent) const {
+    if (parent == self_) return true;
+    const auto it = known_.find(parent);
+    return it != known_.end() && !it->second.foreign;
   }
 
   const pid_t self_ = getpid();

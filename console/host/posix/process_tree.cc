@@ -79,8 +79,8 @@ void AppendNumbersOf(const char* path, std::vector<pid_t>& numbers) {
     while (NextNumber(text, at, number)) numbers.push_back(number);
     if (last) break;
     kept = size - complete;
-    std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(complete), buffer.begin() + static_cast<std::ptrdiff_t>(size),
-              buffer.begin());
+    std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(complete),
+              buffer.begin() + static_cast<std::ptrdiff_t>(size), buffer.begin());
   }
   close(fd);
 }
