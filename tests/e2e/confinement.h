@@ -5,7 +5,6 @@
 #define TESTS_E2E_CONFINEMENT_H_
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,7 +30,14 @@ class Confinement {
   // Why the confinement cannot be made here; empty when it can.
   static std::string Unavailable() {
     if (geteuid() != 0) return "needs root: the menu runs as a user of its own in a pids cgroup made for the test";
-    if (PidsHierarchy().empty()) return "no pids cgroup controller (cgroup v1 /sys/fs/cgroup/pids or v2 with pids)";
+    const std::string hierarchy = PidsHierarchy();
+    if (hierarchy.empty()) return "no pids cgroup controller (cgroup v1 /sys/fs/cgroup/pids or v2 with pids)";
+    if (!std::filesystem::exists("/usr/bin/setpriv")) return "no /usr/bin/setpriv (Debian package util-linux)";
+    // A cgroup must be possible to make, not only to see (a container may show a read-only one).
+    const std::string probe = hierarchy + "/qua_e2e_probe_" + std::to_string(getpid());
+    std::error_code error;
+    if (!std::filesystem::create_directory(probe, error)) return "cannot make a cgroup under " + hierarchy;
+    std::filesystem::remove(probe, error);
     return "";
   }
 
