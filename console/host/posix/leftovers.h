@@ -1,5 +1,7 @@
 // Ending what a command left behind: every process that descends from the menu is stopped first and
-// killed only once none of them can fork any more.
+// killed only once none of them can fork any more. (A cgroup of its own for each command, ended by
+// cgroup.kill, would need a cgroup v2 tree delegated to the menu's user, which a console login does
+// not give; the walk needs nothing but /proc.)
 #pragma once
 
 #include <chrono>
