@@ -24,6 +24,7 @@ usr/bin/quafinal
 usr/bin/quastart
 $doc/examples/90-kiosk.conf
 $doc/examples/autologin.conf
+$doc/examples/kiosk-game.sh
 $doc/examples/kiosk-logind.conf
 $doc/examples/kiosk-novt.map
 $doc/examples/kiosk-session.sh

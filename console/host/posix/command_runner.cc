@@ -11,13 +11,12 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/host/command_host.h"
+#include "console/host/posix/leftovers.h"
 #include "console/host/posix/process_tree.h"
 #include "console/host/posix/signal_bridge.h"
 #include "console/run_error.h"
@@ -33,12 +32,9 @@ constexpr const char* kDefaultInterpreter = "/bin/sh";
 constexpr int kExecPatienceMs = 50;  // between looks whether the child stopped before its exec
 // Between looks whether a process of the command stopped: nothing tells us when a grandchild does.
 constexpr std::chrono::milliseconds kStopCheck{200};
-// What a process left behind gets between SIGHUP and SIGKILL: enough to save and close on a hang-up,
-// short enough that the menu is back before a user wonders.
-constexpr std::chrono::milliseconds kLeftoverGrace{300};
-constexpr std::chrono::milliseconds kLeftoverStep{10};
-// A bound on the killing, so that a fork bomb cannot keep the menu at it.
-constexpr int kKillRounds = 100;
+// A bound on ending what a command left that no chain or fork bomb reaches, even on a loaded
+// machine; past it the menu goes on.
+constexpr std::chrono::milliseconds kLeftoverBound{10000};
 
 std::string Interpreter() {
   for (char** entry = environ; *entry; ++entry) {
@@ -167,47 +163,6 @@ CommandEnd EndOf(int status, std::chrono::steady_clock::duration took) {
   return {CommandEnd::How::kExited, WEXITSTATUS(status), ms};
 }
 
-void ReapEnded() {
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
-}
-
-std::vector<pid_t> LivingDescendants() {
-  std::vector<pid_t> pids;
-  for (const ProcessState& process : DescendantsOf(getpid())) {
-    if (process.state != 'Z') pids.push_back(process.pid);
-  }
-  return pids;
-}
-
-// Nothing the command started outlives it: a process that let go of the terminal can open it again
-// by its name and read the keys typed at the menu, the password among them. Hung up first, so that it
-// can save and close; killed if it holds on, and again until none is left, since one may fork first.
-// How many processes there were to end.
-int EndLeftovers() {
-  std::vector<pid_t> leftovers = LivingDescendants();
-  if (leftovers.empty()) return 0;
-  std::set<pid_t> ended(leftovers.begin(), leftovers.end());
-  for (const pid_t pid : leftovers) {
-    kill(pid, SIGHUP);
-    kill(pid, SIGCONT);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + kLeftoverGrace;
-  while (!leftovers.empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kLeftoverStep);
-    ReapEnded();
-    leftovers = LivingDescendants();
-  }
-  for (int round = 0; !leftovers.empty() && round < kKillRounds; ++round) {
-    ended.insert(leftovers.begin(), leftovers.end());
-    for (const pid_t pid : leftovers) kill(pid, SIGKILL);
-    std::this_thread::sleep_for(kLeftoverStep);
-    ReapEnded();
-    leftovers = LivingDescendants();
-  }
-  return static_cast<int>(ended.size());
-}
-
 // While the command runs the menu is in the background; SIGTTOU blocked lets it take the terminal back.
 void TakeForeground(int tty_fd) {
   sigset_t ttou;
@@ -252,8 +207,9 @@ CommandRun RunHandedOver(Console& console, const Text& command_line) {
   }
   signal_bridge::SetWatchedChild(0);
   const int failure = started.failure;
-  run.record.leftovers_ended = EndLeftovers();
-  ReapEnded();
+  // Nothing the command started outlives it: a process that let go of the terminal could open it
+  // again by its name and read the keys typed at the menu, the password among them.
+  run.record.leftovers_ended = static_cast<int>(EndLeftovers(kLeftoverBound));
   signal_bridge::SetEndDeferred(false);
   if (own_group) TakeForeground(tty_fd);
   run.record.changed_settings = console.TakeBack();
