@@ -16,15 +16,17 @@ import sys
 import time
 
 ROWS, COLS = 25, 80
-# The menu's entries 1 and 2: rows 11 and 12, columns 29 to 48 carry the highlight.
-ENTRY_ROWS = (11, 12)
+# The menu's entries 1 to 3: rows 11 to 13, columns 29 to 48 carry the highlight.
+ENTRY_ROWS = (11, 12, 13)
 ENTRY_COLS = range(29, 49)
 PROMPT = "PASSWORD :"
 
 # Keys at the menu that must leave tty1 and the menu as they were: console switching, SysRq,
-# Ctrl+Alt+Del alone and as a burst, the break and flow-control keys, Esc.
+# Ctrl+Alt+Del alone and as a burst, the break and flow-control keys, Esc. Alt+Up, which the kernel's
+# keymap makes a console signal, is plain Up with the kiosk's: the highlight wraps to entry 3.
+AS_UP = "alt-up"
 ESCAPE_KEYS = [
-    ["alt-f2"], ["alt-f12"], ["ctrl-alt-f2"], ["ctrl-alt-f6"], ["alt-left"], ["alt-right"], ["alt-up"],
+    ["alt-f2"], ["alt-f12"], ["ctrl-alt-f2"], ["ctrl-alt-f6"], ["alt-left"], ["alt-right"], [AS_UP],
     ["alt-sysrq"], ["alt-sysrq-h"], ["alt-sysrq-b"], ["alt-sysrq-e"], ["ctrl-alt-delete"], ["ctrl-alt-delete"] * 8,
     ["ctrl-c"], ["ctrl-backslash"], ["ctrl-y"], ["ctrl-s"], ["ctrl-q"], ["esc"], ["scroll_lock"],
     ["shift-scroll_lock"], ["ctrl-scroll_lock"], ["q"],
@@ -55,12 +57,10 @@ def read_expected(path):
 
 
 def with_selection(cells, selection):
-    """The menu with the highlight on entry 2 instead of 1: the two entries' attributes swapped."""
-    if selection == 1:
-        return cells
+    """The menu with the highlight on another entry: entry 1's attributes and that entry's swapped."""
     moved = list(cells)
     for col in ENTRY_COLS:
-        a, b = ((row - 1) * COLS + col - 1 for row in ENTRY_ROWS)
+        a, b = ((row - 1) * COLS + col - 1 for row in (ENTRY_ROWS[0], ENTRY_ROWS[selection - 1]))
         moved[a] = (cells[a][0], cells[b][1])
         moved[b] = (cells[b][0], cells[a][1])
     return moved
@@ -196,9 +196,11 @@ class Monitor:
             time.sleep(gap)
 
     def type(self, text):
-        """Letters, digits and blanks as a US keyboard has them (which a German one shares)."""
+        """Letters, digits and blanks on the kiosk's German keyboard: sendkey names US key positions,
+        and the German layout has Y and Z the other way round."""
         names = []
         for char in text:
+            char = {"y": "z", "z": "y", "Y": "Z", "Z": "Y"}.get(char, char)
             if char.isupper():
                 names.append("shift-" + char.lower())
             elif char == " ":
@@ -301,6 +303,14 @@ class Kiosk:
 
     # -- the checks ---------------------------------------------------------------------------------
 
+    def menu_started(self):
+        """Seconds from power-on to the start of the menu now running: its start after the kernel's,
+        and the kernel's after power-on as this machine's clock and the guest's uptime tell."""
+        uptime = float(self.shell("cut -d' ' -f1 /proc/uptime"))
+        kernel = time.monotonic() - self.start - uptime
+        ticks = self.shell("cut -d' ' -f22 /proc/$(pgrep -x -u kiosk quastart)/stat")
+        return kernel + int(ticks) / int(self.shell("getconf CLK_TCK"))
+
     def check_power_on(self):
         self.serial.sync(timeout=self.args.timeout)
         shell_up = time.monotonic() - self.start
@@ -309,11 +319,9 @@ class Kiosk:
         if not screen:
             self.result(False, "menu at power-on", self.menu_report(1))
             return False
-        started = self.shell("pid=$(pgrep -x -u kiosk quastart); t=$(cut -d' ' -f22 /proc/$pid/stat);"
-                             " echo $((t / $(getconf CLK_TCK))).$((t % $(getconf CLK_TCK)))")
         self.result(True, "menu at power-on",
-                    "all 2000 cells right on tty1 %.1f s after power-on (the serial shell answered at %.1f s;"
-                    " quastart started %s s after the kernel)" % (seen, shell_up, started))
+                    "all 2000 cells right on tty1; the menu started %.1f s after power-on (the serial shell"
+                    " answered at %.1f s, the cells were read at %.1f s)" % (self.menu_started(), shell_up, seen))
         return True
 
     def check_down_up(self):
@@ -406,11 +414,16 @@ class Kiosk:
             self.shell("dmesg -C")
             self.monitor.keys(*keys, gap=0.05 if len(keys) > 1 else 0.15)
             time.sleep(1)
+            if keys == [AS_UP]:
+                moved = self.wait_menu(3, 30)
+                self.monitor.keys("down")
             menu = self.wait_menu(1, 30)
+            if keys == [AS_UP] and not moved:
+                menu = None
             console = self.active_console()
             same = self.quastart_pid() == pid and self.shell("cat /proc/sys/kernel/random/boot_id") == boot
             sysrq = self.shell("dmesg | grep -i sysrq | tail -n 1")
-            name = keys[0] + (" x%d" % len(keys) if len(keys) > 1 else "")
+            name = keys[0] + (" x%d" % len(keys) if len(keys) > 1 else "") + (" (as Up, then Down)" if keys == [AS_UP] else "")
             detail = "tty1 %s, menu %s, the same menu process" % (
                 "at the front" if console == "tty1" else "hidden (%s)" % console,
                 "as it was" if menu else "changed (%s)" % self.menu_report(1))
@@ -480,8 +493,9 @@ class Kiosk:
         reset = time.monotonic()
         self.serial.sync(timeout=self.args.timeout)
         back = self.wait_menu(1, self.args.timeout)
-        self.result(bool(back), "a reset during a game", "the menu again %.1f s after the reset, all 2000 cells right"
-                    % (time.monotonic() - reset) if back else self.menu_report(1))
+        self.start = reset
+        self.result(bool(back), "a reset during a game", "the menu started again %.1f s after the reset, all 2000 cells"
+                    " right" % self.menu_started() if back else self.menu_report(1))
 
     def check_setup(self):
         status, output = self.serial.run("quarton-kiosk-setup check", timeout=120)

@@ -228,7 +228,7 @@ check_sysctl() {
 # action and of one without any: it must count each, and nothing in the other.
 check_keymap_check() {
   local check
-  check=$(grep -E "^dumpkeys \| grep " "$docs/kiosk.md" | head -n 1)
+  check=$(grep -E "^dumpkeys (-C /dev/tty1 )?\| grep " "$docs/kiosk.md" | head -n 1 || true)
   [ -n "$check" ] || { fail "docs/kiosk.md shows no dumpkeys check"; return; }
   local action count
   for action in Console_1 Console_12 Console_63 Incr_Console Decr_Console Spawn_Console KeyboardSignal Last_Console; do
