@@ -311,6 +311,9 @@ class Kiosk:
         ticks = self.shell("cut -d' ' -f22 /proc/$(pgrep -x -u kiosk quastart)/stat")
         return kernel + int(ticks) / int(self.shell("getconf CLK_TCK"))
 
+    def startup(self):
+        return self.shell("systemd-analyze time | head -n 1 | sed 's/^Startup finished in /systemd: /'")
+
     def check_power_on(self):
         self.serial.sync(timeout=self.args.timeout)
         shell_up = time.monotonic() - self.start
@@ -321,7 +324,8 @@ class Kiosk:
             return False
         self.result(True, "menu at power-on",
                     "all 2000 cells right on tty1; the menu started %.1f s after power-on (the serial shell"
-                    " answered at %.1f s, the cells were read at %.1f s)" % (self.menu_started(), shell_up, seen))
+                    " answered at %.1f s, the cells were read at %.1f s; %s)" % (self.menu_started(), shell_up, seen,
+                                                                               self.startup()))
         return True
 
     def check_down_up(self):
@@ -449,16 +453,22 @@ class Kiosk:
                     return False
         menu = self.wait_menu(1, self.args.timeout)
         console = self.active_console()
-        refused = self.shell("dmesg | grep -c 'This sysrq operation is disabled' || true")
-        helped = self.shell("dmesg | grep -c 'sysrq: HELP' || true")
-        first = self.shell("dmesg | grep 'This sysrq operation is disabled' | head -n 1 | sed 's/^\\[ *\\([0-9.]*\\)\\].*/\\1/'")
+        # With SysRq on, Alt+SysRq+H puts the kernel's help into its log; with it off the kernel never
+        # sees the combination. The command line's sysctl.kernel.sysrq=0 takes effect as the kernel
+        # starts /init: before that, while the kernel itself starts, no setting can reach it.
+        log = self.shell("dmesg | sed -n 's/^\\[ *\\([0-9.]*\\)\\] \\(sysrq: HELP\\|Run \\/init\\).*/\\1 \\2/p'")
+        init = [float(line.split()[0]) for line in log.splitlines() if "Run" in line]
+        helps = [float(line.split()[0]) for line in log.splitlines() if "sysrq" in line]
+        later = [t for t in helps if init and t >= init[0]]
         keymap = self.shell("systemctl show -p ExecMainExitTimestampMonotonic --value keyboard-setup.service")
         keymap_s = "%.1f" % (int(keymap) / 1e6) if keymap.isdigit() else "?"
-        ok = bool(menu) and console == "tty1" and helped == "0"
+        ok = bool(menu) and console == "tty1" and bool(init) and not later
         self.result(ok, "Alt+F2 and SysRq during the boot",
-                    "%d times each from the reset on; the kernel refused SysRq %s times (the first at %s s, the kiosk's"
-                    " keymap loaded at %s s), printed no help; tty1 at the front (%s) with the menu %s"
-                    % (sent, refused, first or "-", keymap_s, console, "all 2000 cells right" if menu else self.menu_report(1)))
+                    "%d times each, from the reset until the serial shell answered; SysRq answered %d times while"
+                    " the kernel started, %d times after it started /init at %s s (the kiosk's keymap was loaded"
+                    " at %s s); tty1 at the front (%s) with the menu, %s"
+                    % (sent, len(helps) - len(later), len(later), "%.1f" % init[0] if init else "?", keymap_s,
+                       console, "all 2000 cells right" if menu else self.menu_report(1)))
         return True
 
     def check_hostile_game(self):
@@ -495,7 +505,7 @@ class Kiosk:
         back = self.wait_menu(1, self.args.timeout)
         self.start = reset
         self.result(bool(back), "a reset during a game", "the menu started again %.1f s after the reset, all 2000 cells"
-                    " right" % self.menu_started() if back else self.menu_report(1))
+                    " right (%s)" % (self.menu_started(), self.startup()) if back else self.menu_report(1))
 
     def check_setup(self):
         status, output = self.serial.run("quarton-kiosk-setup check", timeout=120)
