@@ -58,12 +58,14 @@ file(WRITE ${PROJECT_BINARY_DIR}/quamenu.dat
   "aendern\r\n"
   "quafinal\r\n")
 install(FILES ${PROJECT_BINARY_DIR}/quamenu.dat docs/kiosk.md DESTINATION ${QUA_DOC_DIR})
-# The kiosk's set-up command and the files it installs from its data folder; scripts among them are
-# data there, and the command installs them with the execute bit. The settings file is an example.
+# The kiosk's set-up command and the files it installs from its data folder; it writes the two
+# scripts with the settings' maintainer and game into /usr/local/bin. The settings file is an example.
 install(PROGRAMS kiosk/quarton-kiosk-setup DESTINATION ${CMAKE_INSTALL_SBINDIR})
-install(FILES docs/kiosk-novt.map docs/kiosk/autologin.conf docs/kiosk/kiosk-session.sh docs/kiosk/kiosk-game.sh
-              docs/kiosk/90-kiosk.conf docs/kiosk/kiosk-logind.conf docs/kiosk/kiosk-system.conf
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${QUA_PACKAGE_NAME})
+set(QUA_KIOSK_DATA ${CMAKE_INSTALL_DATAROOTDIR}/${QUA_PACKAGE_NAME})
+install(PROGRAMS docs/kiosk/kiosk-session.sh docs/kiosk/kiosk-game.sh DESTINATION ${QUA_KIOSK_DATA})
+install(FILES docs/kiosk-novt.map docs/kiosk/autologin.conf docs/kiosk/90-kiosk.conf docs/kiosk/kiosk-logind.conf
+              docs/kiosk/kiosk-system.conf
+        DESTINATION ${QUA_KIOSK_DATA})
 install(FILES kiosk/kiosk-settings.conf DESTINATION ${QUA_DOC_DIR}/examples)
 
 # The Debian revision: the package version is 1.0.0-1, the latest entry of packaging/changelog.Debian.

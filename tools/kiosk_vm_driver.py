@@ -149,7 +149,8 @@ class Serial:
             self.buffer = b""
             self._send("\n")
             try:
-                status, _ = self.run("stty -echo -onlcr 2>/dev/null; PS1=; PROMPT_COMMAND=; export TERM=dumb", timeout=5)
+                wait = max(0.3, min(5, deadline - time.monotonic()))
+                status, _ = self.run("stty -echo -onlcr 2>/dev/null; PS1=; PROMPT_COMMAND=; export TERM=dumb", timeout=wait)
                 if status == 0:
                     self.run("true", timeout=5)
                     return
@@ -183,7 +184,10 @@ class Monitor:
             ready, _, _ = select.select([self.sock], [], [], 10)
             if not ready:
                 raise TimeoutError("the QEMU monitor did not answer")
-            data += self.sock.recv(4096)
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise RuntimeError("the QEMU monitor closed")
+            data += chunk
         return data.decode("utf-8", "replace")
 
     def command(self, text):
@@ -442,10 +446,10 @@ class Kiosk:
         sent = 0
         # Alt+F2 and Alt+SysRq+H again and again from the reset on, until the serial shell answers.
         while True:
-            self.monitor.keys("alt-f2", "alt-sysrq-h", gap=0.2)
+            self.monitor.keys("alt-f2", "alt-sysrq-h", gap=0.1)
             sent += 1
             try:
-                self.serial.sync(timeout=1)
+                self.serial.sync(timeout=0.3)
                 break
             except TimeoutError:
                 if time.monotonic() - reset > self.args.timeout:
