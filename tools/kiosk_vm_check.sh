@@ -4,10 +4,12 @@
 # by cell from /dev/vcsa1 over the serial shell, types through the QEMU monitor's sendkey, and prints
 # one line per check, then "N of M checks hold" (tools/kiosk_vm_driver.py holds the checks).
 #
-# Usage (as root; takes minutes): tools/kiosk_vm_check.sh [tcg|kvm|both] [WORK_DIR]
-#   tcg   software emulation, which works everywhere (the default)
-#   kvm   hardware virtualization through /dev/kvm (a nested one may hang the kernel's decompressor)
-#   both  the one, then the other, on the same image
+# Usage (as root; takes minutes): tools/kiosk_vm_check.sh [auto|tcg|kvm|both] [WORK_DIR]
+#   auto  KVM through /dev/kvm where it works, else software emulation (the default): a first boot
+#         that does not reach the serial shell in 3 minutes under KVM is tried again with TCG
+#   tcg   software emulation, which works everywhere
+#   kvm   KVM only (a nested one may hang the kernel's decompressor: that is reported as a failure)
+#   both  TCG, then KVM, on the same image
 # WORK_DIR (default /var/tmp/qua-kiosk-vm) keeps the image, the logs and the screens; QUA_VM_IMAGE=FILE
 # boots an image made before instead of building one. Not part of the test command or CI.
 set -euo pipefail
@@ -15,8 +17,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 
-mode=${1:-tcg}
-case $mode in tcg | kvm | both) ;; *) sed -n '6,13s/^# \{0,1\}//p' "$0" >&2; exit 2 ;; esac
+mode=${1:-auto}
+case $mode in auto | tcg | kvm | both) ;; *) sed -n '6,15s/^# \{0,1\}//p' "$0" >&2; exit 2 ;; esac
 work=$(realpath -m "${2:-/var/tmp/qua-kiosk-vm}")
 if [ "$(id -u)" != 0 ]; then
   echo "$0 needs root: it builds the image with mmdebstrap and chroot." >&2
@@ -53,10 +55,34 @@ EOF
   echo "image built in $((SECONDS - start)) s: $(du -h --apparent-size "$image" | cut -f1), $(du -h "$image" | cut -f1) on disk"
 fi
 
+# One boot and its checks: ACCEL [BOOT_LIMIT]; status 3 when the first boot never came up.
+check_with() {
+  echo "=== booting with $1"
+  python3 "$here/kiosk_vm_driver.py" --accel "$1" --boot-limit "${2:-600}" --image "$image" --menu "$work/menu.cells" \
+    --work "$work/$1" --exit-password Kiosk42 --maintainer-password Wartung7
+}
+kvm_usable() { [ -c /dev/kvm ] && [ -r /dev/kvm ] && [ -w /dev/kvm ]; }
+
 status=0
-for accel in $([ "$mode" = both ] && echo tcg kvm || echo "$mode"); do
-  echo "=== booting with $accel"
-  python3 "$here/kiosk_vm_driver.py" --accel "$accel" --image "$image" --menu "$work/menu.cells" \
-    --work "$work/$accel" --exit-password Kiosk42 --maintainer-password Wartung7 || status=1
-done
+case $mode in
+  tcg) check_with tcg || status=$? ;;
+  kvm) check_with kvm 180 || status=$? ;;
+  both)
+    check_with tcg || status=$?
+    check_with kvm 180 || status=$?
+    ;;
+  auto)
+    if kvm_usable; then
+      check_with kvm 180 || status=$?
+      if [ "$status" = 3 ]; then
+        echo "KVM did not bring the system up; software emulation instead"
+        status=0
+        check_with tcg || status=$?
+      fi
+    else
+      echo "no usable /dev/kvm; software emulation"
+      check_with tcg || status=$?
+    fi
+    ;;
+esac
 exit "$status"

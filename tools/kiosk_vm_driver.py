@@ -20,6 +20,8 @@ ROWS, COLS = 25, 80
 ENTRY_ROWS = (11, 12, 13)
 ENTRY_COLS = range(29, 49)
 PROMPT = "PASSWORD :"
+# The exit status when the first boot never reached the serial shell.
+NO_BOOT = 3
 
 # Keys at the menu that must leave tty1 and the menu as they were: console switching, SysRq,
 # Ctrl+Alt+Del alone and as a burst, the break and flow-control keys, Esc. Alt+Up, which the kernel's
@@ -223,6 +225,7 @@ class Kiosk:
         os.makedirs(args.work, exist_ok=True)
         self.results = []
         self.start = None
+        self.no_boot = False
 
     # -- the machine ---------------------------------------------------------------------------------
 
@@ -319,7 +322,14 @@ class Kiosk:
         return self.shell("systemd-analyze time | head -n 1 | sed 's/^Startup finished in /systemd: /'")
 
     def check_power_on(self):
-        self.serial.sync(timeout=self.args.timeout)
+        try:
+            self.serial.sync(timeout=self.args.boot_limit)
+        except TimeoutError:
+            self.result(False, "power-on", "no answer on the serial port %.0f s after power-on: the system did not"
+                        " come up with %s (a nested KVM may hang the kernel's decompressor); the screen is in %s"
+                        % (self.args.boot_limit, self.args.accel, os.path.join(self.args.work, "failed-1.ppm")))
+            self.no_boot = True
+            return False
         shell_up = time.monotonic() - self.start
         screen = self.wait_menu(1, self.args.timeout)
         seen = time.monotonic() - self.start
@@ -536,7 +546,9 @@ class Kiosk:
         held = sum(self.results)
         print("%d of %d checks hold (%s, %.0f s in all)" % (held, len(self.results), self.args.accel,
                                                               time.monotonic() - self.start))
-        return held == len(self.results)
+        if self.no_boot:
+            return NO_BOOT
+        return 0 if held == len(self.results) else 1
 
 
 def main():
@@ -547,9 +559,11 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--exit-password", required=True)
     parser.add_argument("--maintainer-password", required=True)
-    parser.add_argument("--timeout", type=float, default=600, help="seconds a boot may take")
+    parser.add_argument("--timeout", type=float, default=600, help="seconds a reboot may take")
+    parser.add_argument("--boot-limit", type=float, default=600,
+                        help="seconds the first boot may take before the accelerator counts as not working")
     args = parser.parse_args()
-    sys.exit(0 if Kiosk(args).run() else 1)
+    sys.exit(Kiosk(args).run())
 
 
 if __name__ == "__main__":
