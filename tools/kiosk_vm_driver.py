@@ -244,7 +244,7 @@ class Kiosk:
                    "-nic", "none"]
         self.log = open(os.path.join(work, "qemu.log"), "w")
         self.qemu = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        self.start = time.monotonic()
+        self.start = self.began = time.monotonic()
         deadline = self.start + 30
         self.monitor = Monitor(os.path.join(work, "monitor"), deadline)
         self.serial = Serial(os.path.join(work, "serial"))
@@ -526,6 +526,21 @@ class Kiosk:
         print("\n".join("     | " + line for line in output.strip().splitlines()))
         self.result(status == 0, "quarton-kiosk-setup check", "all items hold" if status == 0 else "gaps (status %d)" % status)
 
+    def check_undo(self):
+        status, output = self.serial.run("quarton-kiosk-setup undo", timeout=300)
+        if status != 0:
+            self.result(False, "undo", "status %d: %s" % (status, output.strip()[-200:]))
+            return
+        self.serial._send("systemctl reboot\n")
+        time.sleep(5)
+        self.serial.sync(timeout=self.args.timeout)
+        login = self.wait_screen(lambda s: "login:" in s.all_text(), self.args.timeout)
+        kiosk = self.shell("id kiosk 2>&1 | head -n 1")
+        self.result(bool(login) and "no such user" in kiosk.lower(), "undo and a reboot",
+                    "tty1 shows the normal login (%r), the account kiosk is gone" % login.text(
+                        next(r for r in range(1, 26) if "login:" in login.text(r))).strip()
+                    if login else "no login prompt on tty1: %r" % self.last.all_text().strip()[:200])
+
     def run(self):
         self.boot()
         try:
@@ -538,14 +553,15 @@ class Kiosk:
                 self.check_setup()
                 self.check_hostile_game()
                 self.check_reset_in_game()
-                self.check_boot_window()
+                if self.check_boot_window():
+                    self.check_undo()
         except (TimeoutError, RuntimeError, OSError) as error:
             self.result(False, "the check itself", "stopped: %s" % error)
         finally:
             self.stop()
         held = sum(self.results)
         print("%d of %d checks hold (%s, %.0f s in all)" % (held, len(self.results), self.args.accel,
-                                                              time.monotonic() - self.start))
+                                                              time.monotonic() - self.began))
         if self.no_boot:
             return NO_BOOT
         return 0 if held == len(self.results) else 1
