@@ -52,7 +52,7 @@ class ScriptedKeys : public console::KeySource {
 // A paint onto a terminal that shows something else (after a command): "bytes" as the terminal's answers
 // have it, "bytes_by_name" as its TERM alone would; "questions" once at start.
 void BM_FullPaint(benchmark::State& state) {
-  const BenchTerminal& terminal = kTerminals[state.range(0)];
+  const bench::BenchTerminal& terminal = kTerminals[state.range(0)];
   const console::TerminalProfile named = console::ProfileFor(terminal.environment);
   const console::TerminalProfile answered = bench::AnsweredProfile(terminal);
   bench::MenuPaint paint;
