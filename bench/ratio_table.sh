@@ -22,7 +22,7 @@ while (($#)); do
   esac
   shift
 done
-build=${build:-$repo/build}
+build=$(realpath "${build:-$repo/build}")
 for program in dialog whiptail cmatrix; do
   command -v "$program" >/dev/null || { echo "$program is not installed (Debian: apt-get install $program)" >&2; exit 1; }
 done
