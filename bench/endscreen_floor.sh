@@ -29,7 +29,7 @@ while (($#)); do
   esac
   shift
 done
-build=$(realpath "${build:-$repo/build}")
+build=$(realpath -m "${build:-$repo/build}")
 command -v cmatrix >/dev/null || { echo "cmatrix is not installed (Debian: apt-get install cmatrix)" >&2; exit 1; }
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

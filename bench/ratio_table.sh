@@ -22,7 +22,7 @@ while (($#)); do
   esac
   shift
 done
-build=$(realpath "${build:-$repo/build}")
+build=$(realpath -m "${build:-$repo/build}")
 for program in dialog whiptail cmatrix; do
   command -v "$program" >/dev/null || { echo "$program is not installed (Debian: apt-get install $program)" >&2; exit 1; }
 done
