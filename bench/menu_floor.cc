@@ -1,5 +1,6 @@
 // The menu's floor as a program: the smallest paint written in one go, then each cursor key answered with
-// a ready-made redraw, so that the side-by-side runs can hold the menu against it.
+// a ready-made redraw, and Enter, where the menu would run a game that returns at once, with the paint
+// again, so that the side-by-side runs can hold the menu against it.
 // Usage: menu_floor DIR (as written by paint_floor --write DIR TERMINAL); ends at q, end of input or a signal.
 #include <termios.h>
 #include <unistd.h>
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     cfmakeraw(&raw);
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
-  WriteAll(Slurp(directory + "/paint"));
+  const std::string paint = Slurp(directory + "/paint");
+  WriteAll(paint);
   int selection = 1;
   // The last three bytes read, enough for CSI A/B and SS3 A/B.
   std::string tail;
@@ -61,6 +63,10 @@ int main(int argc, char** argv) {
       running = c != 'q';
       tail = (tail + c).substr(tail.size() + 1 > 3 ? tail.size() + 1 - 3 : 0);
       const bool arrow = tail.size() == 3 && tail[0] == '\x1b' && (tail[1] == '[' || tail[1] == 'O');
+      if (c == '\r') {
+        WriteAll(paint);
+        selection = 1;
+      }
       if (!running || !arrow || (c != 'A' && c != 'B')) continue;
       const auto from = static_cast<std::size_t>(selection);
       WriteAll(c == 'B' ? down[from] : up[from]);

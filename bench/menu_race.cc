@@ -1,6 +1,7 @@
 // The menu side by side with dialog's and whiptail's menus and with its floor (menu_floor), each started
 // in turn in a pseudo-terminal read through libvterm: the time to the finished first paint, the time from
-// a cursor key to the finished redraw, and the resident memory once painted. Rounds alternate the order.
+// a cursor key to the finished redraw, the resident memory once painted, and for the menu and its floor
+// the time from Enter on a game that clears the screen and returns to the finished repaint. Rounds alternate the order.
 // Usage: menu_race QUASTART MENU_FLOOR FLOOR_DIR [ROUNDS [KEYS]]
 // Prints one line per contender: medians over the rounds of each run's first paint, its median key and
 // its memory, then the ratios.
@@ -26,12 +27,14 @@ struct Contender {
   std::string name;
   std::vector<std::string> argv;
   tests::TerminalTraits terminal;
+  bool plays = false;  // Enter runs a game, and the menu is painted again
 };
 
 struct RunResult {
   double paint_ms = -1;
   double key_ms = -1;
   long long resident_kb = -1;
+  double repaint_ms = -1;
 };
 
 // How an entry's label looks: the highlight is told by its colours alone, for every contender.
@@ -117,6 +120,19 @@ RunResult Run(const Contender& contender, const std::string& directory, int keys
   }
   result.key_ms = Median(times);
   result.resident_kb = ResidentKb(session.pid());
+  if (!contender.plays) return result;
+  // An even number of keys left the highlight on the first entry, where Enter starts the game.
+  const std::size_t before = session.Output().size();
+  constexpr std::size_t kRepaint = 500;
+  const auto sent = Clock::now();
+  session.Type("\r");
+  const bool repainted = session.WaitFor(
+      [&] {
+        return session.Output().size() > before + kRepaint && LookAt(session, *first) == highlighted &&
+               LookAt(session, *second) == normal;
+      },
+      kGiveUp);
+  if (repainted) result.repaint_ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
   return result;
 }
 
@@ -128,18 +144,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
-  const int keys = argc > 5 ? std::atoi(argv[5]) : 20;
+  const int keys = (argc > 5 ? std::atoi(argv[5]) : 20) / 2 * 2;
   tests::TempDir directory("menu_race");
-  tests::WriteFile(directory.path() + "/quamenu.dat", "true\r\ngeheim\r\ntrue\r\n");
+  // The game clears the screen, so that only the repaint shows the menu again.
+  tests::WriteFile(directory.path() + "/quamenu.dat", "clear\r\ngeheim\r\ntrue\r\n");
   const std::vector<std::string> entries = {"1", "QUARTON", "2", "PASSWORD", "3", "System beenden"};
   const auto with_entries = [&](std::vector<std::string> command) {
     command.insert(command.end(), entries.begin(), entries.end());
     return command;
   };
   const std::vector<Contender> contenders = {
-      {"quastart", {argv[1]}, {}},
-      {"quastart, nothing answered", {argv[1]}, {.answers = false}},
-      {"floor", {argv[2], argv[3]}, {}},
+      {"quastart", {argv[1]}, {}, true},
+      {"quastart, nothing answered", {argv[1]}, {.answers = false}, true},
+      {"floor", {argv[2], argv[3]}, {}, true},
       {"dialog", with_entries({"/usr/bin/dialog", "--menu", "Auswahl", "12", "40", "3"}), {}},
       {"whiptail", with_entries({"/usr/bin/whiptail", "--menu", "Auswahl", "12", "40", "3"}), {}},
   };
@@ -153,30 +170,36 @@ int main(int argc, char** argv) {
   }
   std::map<std::string, RunResult> medians;
   for (const Contender& contender : contenders) {
-    std::vector<double> paints, key_times, memory;
+    std::vector<double> paints, key_times, memory, repaints;
     for (const RunResult& run : results[contender.name]) {
       if (run.key_ms < 0) continue;
       paints.push_back(run.paint_ms);
       key_times.push_back(run.key_ms);
       memory.push_back(static_cast<double>(run.resident_kb));
+      if (run.repaint_ms >= 0) repaints.push_back(run.repaint_ms);
     }
-    medians[contender.name] = {Median(paints), Median(key_times), static_cast<long long>(Median(memory))};
+    medians[contender.name] = {Median(paints), Median(key_times), static_cast<long long>(Median(memory)),
+                               Median(repaints)};
   }
   const RunResult& floor = medians["floor"];
   const RunResult& dialog = medians["dialog"];
   const RunResult& whiptail = medians["whiptail"];
   std::printf(
-      "contender\tfirst paint ms\tDown->redraw ms\tresident KiB\tpaint/floor\tkey/floor\tkey/dialog\t"
-      "key/whiptail\tmemory/dialog\tmemory/whiptail\truns that finished\n");
+      "contender\tfirst paint ms\tDown->redraw ms\tresident KiB\tafter a game ms\tpaint/floor\tkey/floor\t"
+      "key/dialog\tkey/whiptail\tmemory/dialog\tmemory/whiptail\tafter a game/floor\truns that finished\n");
   for (const Contender& contender : contenders) {
     const RunResult& m = medians[contender.name];
     std::size_t finished = 0;
     for (const RunResult& run : results[contender.name]) finished += run.key_ms < 0 ? 0 : 1;
-    std::printf("%s\t%.2f\t%.3f\t%lld\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%zu/%d\n", contender.name.c_str(),
-                m.paint_ms, m.key_ms, m.resident_kb, m.paint_ms / floor.paint_ms, m.key_ms / floor.key_ms,
-                m.key_ms / dialog.key_ms, m.key_ms / whiptail.key_ms,
+    const std::string repaint = m.repaint_ms < 0 ? "-" : std::to_string(m.repaint_ms).substr(0, 6);
+    const std::string repaint_ratio =
+        m.repaint_ms < 0 ? "-" : std::to_string(m.repaint_ms / floor.repaint_ms).substr(0, 6);
+    std::printf("%s\t%.2f\t%.3f\t%lld\t%s\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%s\t%zu/%d\n", contender.name.c_str(),
+                m.paint_ms, m.key_ms, m.resident_kb, repaint.c_str(), m.paint_ms / floor.paint_ms,
+                m.key_ms / floor.key_ms, m.key_ms / dialog.key_ms, m.key_ms / whiptail.key_ms,
                 static_cast<double>(m.resident_kb) / static_cast<double>(dialog.resident_kb),
-                static_cast<double>(m.resident_kb) / static_cast<double>(whiptail.resident_kb), finished, rounds);
+                static_cast<double>(m.resident_kb) / static_cast<double>(whiptail.resident_kb), repaint_ratio.c_str(),
+                finished, rounds);
   }
   return 0;
 }
