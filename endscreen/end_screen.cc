@@ -17,12 +17,12 @@ constexpr int kBackground = 0;
 
 // The one-character texts, each made by CharText once, so that a pass builds no string of its own.
 const console::Text& OneCharacterText(int code) {
-  static const std::array<console::Text, 256> kTexts = [] {
-    std::array<console::Text, 256> texts;
-    for (std::size_t c = 0; c < texts.size(); ++c) texts[c] = console::CharText(static_cast<int>(c));
-    return texts;
+  static const std::array<console::Text, 256> texts = [] {
+    std::array<console::Text, 256> made;
+    for (std::size_t c = 0; c < made.size(); ++c) made[c] = console::CharText(static_cast<int>(c));
+    return made;
   }();
-  return kTexts[static_cast<std::size_t>(code)];
+  return texts[static_cast<std::size_t>(code)];
 }
 
 }  // namespace
