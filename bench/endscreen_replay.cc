@@ -1,5 +1,7 @@
 // The end screen's floor: the bytes it wrote, in the same chunks at the same instants from its start, as
-// write_recorder logged them, and nothing else: no clock reading, no generator, no screen model.
+// write_recorder logged them, and nothing else: no clock reading, no generator, no screen model. Chunks
+// that followed one another within one wake-up (the reseeds a wake-up catches up on) follow one another
+// here too, without a sleep between them.
 // Usage: endscreen_replay LOG; sleeps once the log is played out.
 #include <unistd.h>
 
@@ -46,12 +48,18 @@ int main(int argc, char** argv) {
     chunks.push_back({ns, at + kHeader, size});
     at += kHeader + size;
   }
+  // Closer than this to the chunk before, a chunk came from the same wake-up: the end screen's sleeps
+  // are a millisecond at least.
+  constexpr int64_t kSameWakeUpNs = 500'000;
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
+  int64_t previous_ns = -kSameWakeUpNs;
   for (const Chunk& chunk : chunks) {
     const timespec when = Plus(start, chunk.at_ns);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) != 0) {
+    while (chunk.at_ns - previous_ns >= kSameWakeUpNs &&
+           clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) != 0) {
     }
+    previous_ns = chunk.at_ns;
     std::size_t done = 0;
     while (done < chunk.size) {
       const ssize_t n = write(STDOUT_FILENO, log.data() + chunk.offset + done, chunk.size - done);

@@ -1,7 +1,8 @@
 // The menu side by side with dialog's and whiptail's menus and with its floor (menu_floor), each started
 // in turn in a pseudo-terminal read through libvterm: the time to the finished first paint, the time from
 // a cursor key to the finished redraw, the resident memory once painted, and for the menu and its floor
-// the time from Enter on a game that clears the screen and returns to the finished repaint. Rounds alternate the order.
+// the time from the end of a game that clears the screen to the finished repaint (the floor: from Enter
+// to its paint written again). Rounds alternate the order.
 // Usage: menu_race QUASTART MENU_FLOOR FLOOR_DIR [ROUNDS [KEYS]]
 // Prints one line per contender: medians over the rounds of each run's first paint, its median key and
 // its memory, then the ratios.
@@ -27,7 +28,8 @@ struct Contender {
   std::string name;
   std::vector<std::string> argv;
   tests::TerminalTraits terminal;
-  bool plays = false;  // Enter runs a game, and the menu is painted again
+  bool plays = false;        // Enter runs a game, and the menu is painted again
+  bool game_clears = false;  // the game clears the screen before it ends
 };
 
 struct RunResult {
@@ -121,18 +123,25 @@ RunResult Run(const Contender& contender, const std::string& directory, int keys
   result.key_ms = Median(times);
   result.resident_kb = ResidentKb(session.pid());
   if (!contender.plays) return result;
-  // An even number of keys left the highlight on the first entry, where Enter starts the game.
+  // An even number of keys left the highlight on the first entry, where Enter starts the game. Timed
+  // from the game's end, when its cleared screen shows, so that the game's own run does not count; the
+  // floor has no game and is timed from Enter.
   const std::size_t before = session.Output().size();
   constexpr std::size_t kRepaint = 500;
-  const auto sent = Clock::now();
+  auto game_over = Clock::now();
+  bool cleared = !contender.game_clears;
   session.Type("\r");
   const bool repainted = session.WaitFor(
       [&] {
-        return session.Output().size() > before + kRepaint && LookAt(session, *first) == highlighted &&
+        if (!cleared && LookAt(session, *first) != highlighted && LookAt(session, *second) != normal) {
+          cleared = true;
+          game_over = Clock::now();
+        }
+        return cleared && session.Output().size() > before + kRepaint && LookAt(session, *first) == highlighted &&
                LookAt(session, *second) == normal;
       },
       kGiveUp);
-  if (repainted) result.repaint_ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  if (repainted) result.repaint_ms = std::chrono::duration<double, std::milli>(Clock::now() - game_over).count();
   return result;
 }
 
@@ -154,9 +163,9 @@ int main(int argc, char** argv) {
     return command;
   };
   const std::vector<Contender> contenders = {
-      {"quastart", {argv[1]}, {}, true},
-      {"quastart, nothing answered", {argv[1]}, {.answers = false}, true},
-      {"floor", {argv[2], argv[3]}, {}, true},
+      {"quastart", {argv[1]}, {}, true, true},
+      {"quastart, nothing answered", {argv[1]}, {.answers = false}, true, true},
+      {"floor", {argv[2], argv[3]}, {}, true, false},
       {"dialog", with_entries({"/usr/bin/dialog", "--menu", "Auswahl", "12", "40", "3"}), {}},
       {"whiptail", with_entries({"/usr/bin/whiptail", "--menu", "Auswahl", "12", "40", "3"}), {}},
   };

@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
 # The ratio tables: the menu's paint bytes against the floor on each terminal family, the menu side by
 # side with dialog, whiptail and its floor, and the end screen against its floor and cmatrix.
-# Usage: bench/ratio_table.sh [--rounds R] [--seconds N] [--cpus LIST] [build-dir]
+# Usage: bench/ratio_table.sh [--rounds R] [--seconds N] [--cpus LIST] [--before QUAFINAL] [build-dir]
 #   --rounds   rounds of each side-by-side run (default 5)
 #   --seconds  the end screen's measured window per round (default 20)
 #   --cpus     pin the runs to these processors with taskset (default 13,14)
+#   --before   an earlier quafinal to run beside the end screen (bench/endscreen_floor.sh --before)
 # Needs dialog, whiptail and cmatrix (Debian: apt-get install dialog whiptail cmatrix). About 8 minutes.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 rounds=5
 seconds=20
 cpus=13,14
+before=()
 build=""
 while (($#)); do
   case "$1" in
     --rounds) rounds=$2; shift ;;
     --seconds) seconds=$2; shift ;;
     --cpus) cpus=$2; shift ;;
-    -h | --help) sed -n '2,8p' "$0"; exit 0 ;;
+    --before) before=(--before "$2"); shift ;;
+    -h | --help) sed -n '2,9p' "$0"; exit 0 ;;
     *) build=$1 ;;
   esac
   shift
@@ -44,6 +47,6 @@ taskset -c "$cpus" "$build/bench/menu_race" "$build/menu/quastart" "$build/bench
   column -t -s $'\t'
 echo
 echo "The end screen side by side (medians of $rounds rounds of $seconds s):"
-"$repo/bench/endscreen_floor.sh" --seconds "$seconds" --rounds "$rounds" --cpus "$cpus" "$build" | column -t -s $'\t'
+"$repo/bench/endscreen_floor.sh" --seconds "$seconds" --rounds "$rounds" --cpus "$cpus" "${before[@]}" "$build" | column -t -s $'\t'
 echo
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)."
