@@ -13,21 +13,13 @@
 #include <map>
 #include <string>
 
+#include "bench/resident_memory.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
 namespace {
 
 constexpr std::chrono::seconds kGiveUp{10};
-
-long long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
-  }
-  return -1;
-}
 
 // Resident KiB per mapping, keyed by its address range and name.
 std::map<std::string, long long> Mappings(pid_t pid) {
@@ -82,7 +74,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   session.Pump(std::chrono::milliseconds(100));
-  const long long at_start = ResidentKb(session.pid());
+  const long long at_start = bench::ResidentKb(session.pid());
   const std::map<std::string, long long> start_maps = Mappings(session.pid());
   std::printf("first paint\t%lld KiB\n", at_start);
   long long lowest = 0;
@@ -92,7 +84,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "games_memory: game %d did not come back: %s\n", game, session.last_error().c_str());
       return 1;
     }
-    const long long resident = ResidentKb(session.pid());
+    const long long resident = bench::ResidentKb(session.pid());
     lowest = game == 1 ? resident : std::min(lowest, resident);
     highest = game == 1 ? resident : std::max(highest, resident);
     if (game == 1 || game % 100 == 0) std::printf("after game %d\t%lld KiB\n", game, resident);

@@ -10,12 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/resident_memory.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/temp_dir.h"
 
@@ -68,15 +68,6 @@ Look LookAt(const tests::PtySession& session, std::pair<int, int> at) {
           cell.reverse};
 }
 
-long long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
-  }
-  return -1;
-}
-
 double Median(std::vector<double> values) {
   if (values.empty()) return -1;
   std::sort(values.begin(), values.end());
@@ -121,7 +112,7 @@ RunResult Run(const Contender& contender, const std::string& directory, int keys
     session.Pump(std::chrono::milliseconds(5));
   }
   result.key_ms = Median(times);
-  result.resident_kb = ResidentKb(session.pid());
+  result.resident_kb = bench::ResidentKb(session.pid());
   if (!contender.plays) return result;
   // An even number of keys left the highlight on the first entry, where Enter starts the game. Timed
   // from the game's end, when its cleared screen shows, so that the game's own run does not count; the
