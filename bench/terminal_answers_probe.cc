@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/glyph_table.h"
-#include "console/key_decoder.h"
+#include "console/vt/glyph_table.h"
+#include "console/vt/key_decoder.h"
 #include "console/key_table.h"
 #include "console/vt/terminal_answers.h"
 #include "console/vt/terminal_modes.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/vt/key_decoder.h"
 #include "console/vt/terminal_modes.h"
 #include "console/vt/terminal_profile.h"
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "console/key_table.h"
+#include "console/vt/key_sequences.h"
 
 namespace console {
 

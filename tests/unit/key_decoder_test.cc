@@ -1,5 +1,5 @@
 // KeyDecoder and its tables: what each terminal family sends, fed whole and in pieces, to PC key strings.
-#include "console/key_decoder.h"
+#include "console/vt/key_decoder.h"
 
 #include <gtest/gtest.h>
 

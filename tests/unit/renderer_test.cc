@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/glyph_table.h"
+#include "console/vt/glyph_table.h"
 #include "console/vt/terminal_profile.h"
 
 namespace tests {

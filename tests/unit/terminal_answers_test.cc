@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/vt/key_decoder.h"
 
 namespace tests {
 namespace {

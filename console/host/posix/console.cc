@@ -15,7 +15,7 @@
 
 #include "console/cp437.h"
 #include "console/error_report.h"
-#include "console/font_fallback.h"
+#include "console/vt/font_fallback.h"
 #include "console/host/posix/console_font.h"
 #include "console/host/posix/keyboard.h"
 #include "console/host/posix/mode_guard.h"

@@ -11,7 +11,7 @@
 
 #include "console/host/host_only.h"
 #include "console/host/posix/terminal.h"
-#include "console/key_decoder.h"
+#include "console/vt/key_decoder.h"
 #include "console/screen_cell.h"
 
 namespace console {

@@ -1,5 +1,5 @@
 // KeyDecoder: splits terminal input into characters and sequences and maps them to PC key strings.
-#include "console/key_decoder.h"
+#include "console/vt/key_decoder.h"
 
 #include <algorithm>
 #include <array>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/key_table.h"
+#include "console/vt/key_sequences.h"
 
 namespace console {
 
