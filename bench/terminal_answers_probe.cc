@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_table.h"
 #include "console/vt/glyph_table.h"
 #include "console/vt/key_decoder.h"
-#include "console/key_table.h"
 #include "console/vt/terminal_answers.h"
 #include "console/vt/terminal_modes.h"
 #include "console/vt/terminal_profile.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/vt/glyph_table.h"
 #include "console/utf8.h"
+#include "console/vt/glyph_table.h"
 
 namespace tests {
 namespace {

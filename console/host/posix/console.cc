@@ -15,7 +15,6 @@
 
 #include "console/cp437.h"
 #include "console/error_report.h"
-#include "console/vt/font_fallback.h"
 #include "console/host/posix/console_font.h"
 #include "console/host/posix/keyboard.h"
 #include "console/host/posix/mode_guard.h"
@@ -26,6 +25,7 @@
 #include "console/host/posix/terminal_screen.h"
 #include "console/host/program_host.h"
 #include "console/run_error.h"
+#include "console/vt/font_fallback.h"
 #include "console/vt/terminal_profile.h"
 
 namespace console {

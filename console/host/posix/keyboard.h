@@ -11,8 +11,8 @@
 
 #include "console/host/host_only.h"
 #include "console/host/posix/terminal.h"
-#include "console/vt/key_decoder.h"
 #include "console/screen_cell.h"
+#include "console/vt/key_decoder.h"
 
 namespace console {
 

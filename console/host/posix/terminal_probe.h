@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/vt/glyph_table.h"
 #include "console/host/host_only.h"
 #include "console/host/posix/keyboard.h"
 #include "console/host/posix/mode_guard.h"
 #include "console/host/posix/terminal.h"
+#include "console/vt/glyph_table.h"
 #include "console/vt/key_decoder.h"
 #include "console/vt/terminal_profile.h"
 

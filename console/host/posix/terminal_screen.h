@@ -6,8 +6,8 @@
 #include "console/host/host_only.h"
 #include "console/host/posix/mode_guard.h"
 #include "console/host/posix/terminal.h"
-#include "console/vt/key_decoder.h"
 #include "console/text_screen.h"
+#include "console/vt/key_decoder.h"
 #include "console/vt/renderer.h"
 
 namespace console {
