@@ -39,9 +39,11 @@ const BenchTerminal kTerminals[] = {
 };
 
 console::TerminalProfile AnsweredProfile(const BenchTerminal& terminal) {
-  console::TerminalAnswers answers;
-  for (const std::string& reply : terminal.replies) answers.Take(reply);
-  return answers.ProfileFrom(console::ProfileFor(terminal.environment));
+  console::TerminalAnswers answers(console::ProfileFor(terminal.environment));
+  for (const std::string& reply : terminal.replies) {
+    if (const std::optional<console::Reply> parsed = console::ParseReply(reply)) answers.Take(*parsed);
+  }
+  return answers.Profile();
 }
 
 // Renders every change, as the terminal screen does, and counts the bytes it would write.

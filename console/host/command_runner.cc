@@ -1,4 +1,5 @@
-// What running a command does the same way on every platform: the line's limit and the errors.
+// What running a command does the same way on every platform: the line's limit, the sequence around the
+// command and the errors.
 #include "console/host/command_runner.h"
 
 #include "console/host/command_host.h"
@@ -8,7 +9,12 @@ namespace console {
 
 void RunCommand(Console& console, const Text& command_line, CallerLocation where) {
   if (command_line.size() > kMaxCommandLength) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
-  switch (RunHandedOver(console, command_line)) {
+  SetInterruptsIgnored(true);
+  console.HandOver();
+  const CommandOutcome outcome = RunHandedOver(console, command_line);
+  console.TakeBack();
+  SetInterruptsIgnored(false);
+  switch (outcome) {
     case CommandOutcome::kRan:
       return;
     case CommandOutcome::kOutOfMemory:

@@ -203,6 +203,8 @@ void TakeForeground(int tty_fd) {
 
 }  // namespace
 
+void SetInterruptsIgnored(bool ignored) { signal_bridge::SetInterruptsIgnored(ignored); }
+
 CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
   const std::string interpreter = Interpreter();
   // The interpreter reads UTF-8; control bytes such as a tab stay what they are in a command.
@@ -219,10 +221,6 @@ CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   // Job control only where we own the terminal's foreground.
   const bool own_group = tty_fd >= 0 && tcgetpgrp(tty_fd) == getpgrp();
-  // Ignored from before the hand-over to after the take-back: in between the terminal is in the
-  // user's settings, where Ctrl+C or Ctrl+\ typed as the command starts or ends would end the menu.
-  signal_bridge::SetInterruptsIgnored(true);
-  console.HandOver();
   signal_bridge::SetEndDeferred(true);
   const Started started = StartCommand(interpreter.c_str(), arguments.data(), own_group);
   if (started.failure == 0) WaitFor(started.child, own_group);
@@ -232,8 +230,6 @@ CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
   ReapEnded();
   signal_bridge::SetEndDeferred(false);
   if (own_group) TakeForeground(tty_fd);
-  console.TakeBack();
-  signal_bridge::SetInterruptsIgnored(false);
   if (failure == ENOMEM || failure == EAGAIN) return CommandOutcome::kOutOfMemory;
   return failure == 0 ? CommandOutcome::kRan : CommandOutcome::kNotStarted;
 }

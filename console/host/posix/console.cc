@@ -1,4 +1,5 @@
-// Taking the console over, giving it back, and the closing steps of a fatal error.
+// Taking the terminal over and giving it back: the take-over's steps in order, and what the console
+// does between keys.
 #include "console/host/console.h"
 
 #include <langinfo.h>
@@ -16,11 +17,11 @@
 #include "console/cp437.h"
 #include "console/error_report.h"
 #include "console/host/posix/console_font.h"
-#include "console/host/posix/keyboard.h"
 #include "console/host/posix/mode_guard.h"
 #include "console/host/posix/raw_mode.h"
 #include "console/host/posix/signal_bridge.h"
 #include "console/host/posix/terminal.h"
+#include "console/host/posix/terminal_keyboard.h"
 #include "console/host/posix/terminal_probe.h"
 #include "console/host/posix/terminal_screen.h"
 #include "console/host/program_host.h"
@@ -68,16 +69,16 @@ struct Console::Parts {
   // Where the terminal's cursor is, as a grid position, if it tells.
   std::optional<CursorPosition> AskCursor();
 
-  Terminal terminal;        // which descriptors are the console
-  SignalBridge signals;     // from here on any signal gives the terminal back
-  TerminalProfile profile;  // what TERM says the terminal shows and accepts
-  RawMode raw;              // the user's settings remembered, raw mode entered
-  ModeGuard modes;          // the reset handed to the handlers; the set-up goes with the first output
-  Keyboard keyboard;        // reads and decodes keys
-  GlyphTable glyphs;        // how each code is drawn
-  TerminalProbe probe;      // what the terminal answered, before anything is drawn
-  TerminalScreen output;    // renders the grid
-  TextScreen screen;        // the model, from the console's cursor on
+  Terminal terminal;          // which descriptors are the console
+  SignalBridge signals;       // from here on any signal gives the terminal back
+  TerminalProfile profile;    // what TERM says the terminal shows and accepts, then what it answered
+  RawMode raw;                // the user's settings remembered, raw mode entered
+  ModeGuard modes;            // the reset handed to the handlers; the set-up goes with the first output
+  TerminalKeyboard keyboard;  // reads and decodes keys
+  GlyphTable glyphs;          // how each code is drawn
+  TerminalProbe probe;        // what the terminal answered, before anything is drawn
+  TerminalScreen output;      // renders the grid
+  TextScreen screen;          // the model, from the console's cursor on
 };
 
 Console::Parts::Parts()
@@ -88,7 +89,7 @@ Console::Parts::Parts()
       keyboard(terminal, profile.keys),
       glyphs(GlyphsFor(profile, terminal.tty_fd())),
       probe(terminal, keyboard, modes, profile, glyphs),
-      output(terminal, modes, Renderer(probe.profile(), glyphs)),
+      output(terminal, modes, Renderer(profile, glyphs)),
       screen(output, StartCursor()) {}
 
 std::optional<CursorPosition> Console::Parts::StartCursor() const {

@@ -22,13 +22,13 @@ ModeGuard::~ModeGuard() noexcept { GiveBack(); }
 std::string ModeGuard::TakeOwedSetUp() {
   if (!set_up_owed_) return {};
   set_up_owed_ = false;
-  set_up_sent_ = true;
+  reset_owed_ = true;
   return SetUpBytes(profile_);
 }
 
 void ModeGuard::GiveBack() noexcept {
-  if (!set_up_sent_) return;
-  set_up_sent_ = false;
+  if (!reset_owed_) return;
+  reset_owed_ = false;
   try {
     // Whatever a stalled screen kept goes first, then the reset, waited for once more: the terminal is
     // handed on, and should not be handed on in our modes.

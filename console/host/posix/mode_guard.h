@@ -28,8 +28,11 @@ class ModeGuard {
   std::string TakeOwedSetUp();
   // Something else had the terminal (a command, a stop): the set-up is owed again.
   void Owe() { set_up_owed_ = true; }
-  // Sends the reset (attributes, modes, palette, a visible cursor) if the set-up went out; nothing is
-  // owed again until Owe().
+  // Something of ours changed the pen or the cursor before the set-up (the questions at start): the reset
+  // is owed as after the set-up.
+  void OweReset() { reset_owed_ = true; }
+  // Sends the reset (attributes, modes, palette, a visible cursor) if it is owed; nothing is owed again
+  // until the next set-up or OweReset().
   void GiveBack() noexcept;
 
  private:
@@ -38,7 +41,7 @@ class ModeGuard {
   std::optional<Palette> own_palette_;
   std::string reset_;
   bool set_up_owed_ = true;
-  bool set_up_sent_ = false;
+  bool reset_owed_ = false;
 };
 
 }  // namespace console

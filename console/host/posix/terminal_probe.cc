@@ -16,28 +16,31 @@ constexpr std::chrono::milliseconds kCursorReportPatience{300};
 
 }  // namespace
 
-TerminalProbe::TerminalProbe(Terminal& terminal, Keyboard& keyboard, ModeGuard& modes, const TerminalProfile& named,
+TerminalProbe::TerminalProbe(Terminal& terminal, TerminalKeyboard& keyboard, ModeGuard& modes, TerminalProfile& profile,
                              const GlyphTable& glyphs)
     : terminal_(terminal), keyboard_(keyboard) {
-  TerminalAnswers answers;
-  const std::string questions = QuestionBytes(named, glyphs[kRepeatTestCode]);
-  for (const std::string& reply : Ask(questions, kCursorQuestions, kAnswerPatience)) answers.Take(reply);
-  profile_ = answers.ProfileFrom(named);
+  TerminalAnswers answers(profile);
+  const std::string questions = QuestionBytes(profile, glyphs[kRepeatTestCode]);
+  for (const Reply& reply : Ask(questions, kCursorQuestions, kAnswerPatience)) answers.Take(reply);
+  // The repeat tests hid the cursor and changed the pen, whatever came back.
+  if (Asks()) modes.OweReset();
+  profile = answers.Profile();
   start_cursor_ = answers.start_cursor();
-  modes.Learn(profile_);
+  modes.Learn(profile);
 }
 
 std::optional<CursorReport> TerminalProbe::AskCursor() {
-  for (const std::string& bytes : Ask("\x1b[6n", 1, kCursorReportPatience)) {
-    const std::optional<Reply> reply = ParseReply(bytes);
-    if (reply && reply->kind == Reply::Kind::kCursorPosition) return CursorReport{reply->first, reply->second};
+  for (const Reply& reply : Ask(kCursorQuestion, 1, kCursorReportPatience)) {
+    if (reply.kind == Reply::Kind::kCursorPosition) return reply.cursor();
   }
   return std::nullopt;
 }
 
-std::vector<std::string> TerminalProbe::Ask(std::string_view questions, int cursor_reports,
-                                            std::chrono::milliseconds patience) {
-  if (!terminal_.input_is_terminal() || !terminal_.has_screen()) return {};
+std::vector<Reply> TerminalProbe::Ask(std::string_view questions, int cursor_reports,
+                                      std::chrono::milliseconds patience) {
+  if (!Asks()) return {};
+  // Only answers to these questions count: a report typed ahead is gone before they go out.
+  keyboard_.FlushTypeAhead();
   // A terminal that takes nothing cannot answer either.
   if (!terminal_.Write(questions)) return {};
   return keyboard_.AwaitReplies(cursor_reports, patience);
