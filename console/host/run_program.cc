@@ -47,12 +47,11 @@ void StartConsole(std::optional<Console>& console) {
   }
 }
 
-// How a program that ends early ends: with the report for a fatal error, else with its status.
-int End(std::optional<Console>& console, std::string_view module_name, const ProgramEnd& end) noexcept {
+// How a program that ends early ends: `closing` gives the console back and tells the status.
+template <typename Closing>
+int End(std::optional<Console>& console, const Closing& closing) noexcept {
   try {
-    if (const auto* error = dynamic_cast<const FatalError*>(&end)) return CloseWithError(console, module_name, *error);
-    if (console) console->Release();
-    return end.status();
+    return closing();
   } catch (const ProgramEnd& during_close) {
     // The console went away while the report was shown.
     if (console) console->Release();
@@ -72,13 +71,20 @@ int RunProgram(std::string_view module_name, const std::function<void(Console&)>
     body(*console);
     console->Release();
     return 0;
+  } catch (const FatalError& error) {
+    return End(console, [&] { return CloseWithError(console, module_name, error); });
   } catch (const ProgramEnd& end) {
-    return End(console, module_name, end);
+    return End(console, [&] {
+      if (console) console->Release();
+      return end.status();
+    });
   } catch (const std::bad_alloc&) {
-    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kOutOfMemory), {}));
+    const FatalError error(NumberedKey(ErrorNumber::kOutOfMemory), {});
+    return End(console, [&] { return CloseWithError(console, module_name, error); });
   } catch (const std::exception&) {
     // Whatever else went wrong ends through the same report, as an internal error.
-    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kInternalError), {}));
+    const FatalError error(NumberedKey(ErrorNumber::kInternalError), {});
+    return End(console, [&] { return CloseWithError(console, module_name, error); });
   }
 }
 

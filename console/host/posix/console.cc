@@ -23,11 +23,11 @@
 #include "console/host/posix/terminal.h"
 #include "console/host/posix/terminal_keyboard.h"
 #include "console/host/posix/terminal_probe.h"
-#include "console/host/posix/terminal_screen.h"
 #include "console/host/program_host.h"
 #include "console/run_error.h"
 #include "console/vt/font_fallback.h"
 #include "console/vt/terminal_profile.h"
+#include "console/vt/terminal_session.h"
 
 namespace console {
 
@@ -73,35 +73,35 @@ struct Console::Parts {
   SignalBridge signals;       // from here on any signal gives the terminal back
   TerminalProfile profile;    // what TERM says the terminal shows and accepts, then what it answered
   RawMode raw;                // the user's settings remembered, raw mode entered
-  ModeGuard modes;            // the reset handed to the handlers; the set-up goes with the first output
-  TerminalKeyboard keyboard;  // reads and decodes keys
   GlyphTable glyphs;          // how each code is drawn
+  TerminalSession session;    // what the terminal was sent and is owed; the set-up goes with the first output
+  ModeGuard modes;            // the reset handed to the handlers, and sent when the console goes
+  TerminalKeyboard keyboard;  // reads and decodes keys
   TerminalProbe probe;        // what the terminal answered, before anything is drawn
-  TerminalScreen output;      // renders the grid
-  TextScreen screen;          // the model, from the console's cursor on
+  TextScreen screen;          // the model, from the console's cursor on, drawn by the session
 };
 
 Console::Parts::Parts()
     : signals(terminal.tty_fd(), terminal.screen_fd()),
       profile(DetectProfile(terminal.tty_fd())),
       raw(terminal),
-      modes(terminal, profile, OwnPalette(profile, terminal.tty_fd())),
-      keyboard(terminal, profile.keys),
       glyphs(GlyphsFor(profile, terminal.tty_fd())),
-      probe(terminal, keyboard, modes, profile, glyphs),
-      output(terminal, modes, Renderer(profile, glyphs)),
-      screen(output, StartCursor()) {}
+      session(terminal, profile, glyphs, OwnPalette(profile, terminal.tty_fd())),
+      modes(session),
+      keyboard(terminal, profile.keys),
+      probe(terminal, keyboard, session, modes, profile, glyphs),
+      screen(session, StartCursor()) {}
 
 std::optional<CursorPosition> Console::Parts::StartCursor() const {
   const std::optional<CursorReport> report = probe.start_cursor();
   if (!report) return std::nullopt;
-  return output.GridPosition(*report);
+  return session.GridPosition(*report);
 }
 
 std::optional<CursorPosition> Console::Parts::AskCursor() {
   const std::optional<CursorReport> report = probe.AskCursor();
   if (!report) return std::nullopt;
-  return output.GridPosition(*report);
+  return session.GridPosition(*report);
 }
 
 Console::Console() : parts_(std::make_unique<Parts>()) {
@@ -118,18 +118,18 @@ bool Console::output_is_console() const { return parts_->terminal.output_is_term
 // What was drawn is shown in full before a key is read or the program sleeps.
 KeyString Console::PollKey() {
   Service();
-  parts_->output.EndFrame();
+  parts_->session.EndFrame();
   return parts_->keyboard.PollKey();
 }
 
 void Console::WaitForKey() {
-  parts_->output.EndFrame();
+  parts_->session.EndFrame();
   parts_->keyboard.WaitForKey();
   Service();
 }
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
-  parts_->output.EndFrame();
+  parts_->session.EndFrame();
   // Signals alone, no input: keys that nobody reads would keep standard input readable, and the sleep short.
   parts_->terminal.Wait(at_most, Terminal::Wake::kSignalOnly);
   Service();
@@ -142,10 +142,10 @@ void Console::Service() {
   if (pending.continued) {
     // The shell may have reset the terminal while we were stopped; what it holds now is not the user's.
     parts_->raw.Reenter();
-    parts_->modes.Owe();
+    parts_->session.OweSetUp();
   }
-  if (pending.resized || pending.continued) parts_->output.Redraw(parts_->screen.cells());
-  parts_->output.CatchUp(parts_->screen.cells());
+  if (pending.resized || pending.continued) parts_->session.Redraw(parts_->screen.cells());
+  parts_->session.CatchUp(parts_->screen.cells());
 }
 
 // Everything the hand-over sends goes out while raw mode still holds, so that a Ctrl+S typed as the
@@ -162,8 +162,7 @@ void Console::TakeBack() {
   // report, since it moves the cursor.
   parts_->raw.Enter();
   parts_->keyboard.FlushTypeAhead();
-  parts_->output.TakeBack();
-  parts_->modes.Owe();
+  parts_->session.TakeBack();
   parts_->screen.Resume(parts_->AskCursor());
 }
 

@@ -15,6 +15,7 @@
 #include "console/vt/glyph_table.h"
 #include "console/vt/key_decoder.h"
 #include "console/vt/terminal_profile.h"
+#include "console/vt/terminal_session.h"
 
 namespace console {
 
@@ -24,10 +25,10 @@ class TerminalProbe {
   // decides.
   static constexpr std::chrono::milliseconds kAnswerPatience{300};
 
-  // Asks, where the console is a terminal: `profile`, what TERM says, becomes what the terminal answered,
-  // and `modes` learns it and that the reset is owed from the questions on.
-  TerminalProbe(Terminal& terminal, TerminalKeyboard& keyboard, ModeGuard& modes, TerminalProfile& profile,
-                const GlyphTable& glyphs);
+  // Asks through `session`, where the console is a terminal: `profile`, what TERM says, becomes what the
+  // terminal answered, and `modes` learns it.
+  TerminalProbe(Terminal& terminal, TerminalKeyboard& keyboard, TerminalSession& session, ModeGuard& modes,
+                TerminalProfile& profile, const GlyphTable& glyphs);
 
   // Where the cursor was at start, if the terminal said.
   std::optional<CursorReport> start_cursor() const { return start_cursor_; }
@@ -38,10 +39,13 @@ class TerminalProbe {
   // Discards what was typed before, writes the questions and returns the replies
   // (TerminalKeyboard::AwaitReplies); none where input and output are not both the terminal.
   bool Asks() const { return terminal_.input_is_terminal() && terminal_.has_screen(); }
-  std::vector<Reply> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience);
+  // `changes_pen`: TerminalSession::Ask.
+  std::vector<Reply> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience,
+                         bool changes_pen);
 
   Terminal& terminal_;
   TerminalKeyboard& keyboard_;
+  TerminalSession& session_;
   std::optional<CursorReport> start_cursor_;
 };
 
