@@ -100,8 +100,25 @@ std::optional<Reply> ParsePaletteEntry(std::string_view body) {
 constexpr std::string_view kPaletteIntroducer = "\x1b]4;";
 constexpr char kEsc = '\x1b';
 
-// OSC 4 ; slot ; rgb:r/g/b, ended by BEL, ESC \ or ST (raw or in UTF-8). urxvt ends it with a bare ESC,
-// which belongs to what follows.
+// How a string ends at `at`: whole with the terminator's length (0 for urxvt's bare ESC, which belongs
+// to what follows), running out before the terminator's second byte, or not at all (a byte that cannot
+// be in a reply).
+struct StringEnd {
+  Match match;
+  std::size_t length;
+};
+
+StringEnd EndAt(std::string_view bytes, std::size_t at) {
+  const auto byte = static_cast<uint8_t>(bytes[at]);
+  if (byte == '\a' || byte == 0x9C) return {Match::kWhole, 1};
+  if (byte != 0xC2 && byte != kEsc) return {Match::kDiffers, 0};
+  if (at + 1 == bytes.size()) return {Match::kRunsOut, 0};
+  const char next = bytes[at + 1];
+  if (byte == 0xC2) return {static_cast<uint8_t>(next) == 0x9C ? Match::kWhole : Match::kDiffers, 2};
+  return {Match::kWhole, next == '\\' ? std::size_t{2} : std::size_t{0}};
+}
+
+// OSC 4 ; slot ; rgb:r/g/b, ended by BEL, ESC \ or ST (raw or in UTF-8).
 RecognisedReply RecognisePaletteReply(std::string_view bytes) {
   const Match introducer = Begins(bytes, kPaletteIntroducer);
   if (introducer == Match::kDiffers) return kNotMine;
@@ -109,20 +126,13 @@ RecognisedReply RecognisePaletteReply(std::string_view bytes) {
   for (std::size_t at = kPaletteIntroducer.size(); at < bytes.size(); ++at) {
     const auto byte = static_cast<uint8_t>(bytes[at]);
     if (byte >= 0x20 && byte < 0x7F) continue;
-    std::size_t terminator = 0;
-    if (byte == '\a' || byte == 0x9C) terminator = 1;
-    if (byte == 0xC2 || byte == kEsc) {
-      if (at + 1 == bytes.size()) return kPartial;
-      const char next = bytes[at + 1];
-      if (byte == 0xC2 && static_cast<uint8_t>(next) != 0x9C) return kNotMine;
-      terminator = byte == 0xC2 || next == '\\' ? 2 : 0;
-    } else if (terminator == 0) {
-      return kNotMine;
-    }
-    const std::optional<Reply> entry =
-        ParsePaletteEntry(bytes.substr(kPaletteIntroducer.size(), at - kPaletteIntroducer.size()));
+    const StringEnd end = EndAt(bytes, at);
+    if (end.match == Match::kRunsOut) return kPartial;
+    if (end.match == Match::kDiffers) return kNotMine;
+    const std::size_t body = kPaletteIntroducer.size();
+    const std::optional<Reply> entry = ParsePaletteEntry(bytes.substr(body, at - body));
     if (!entry) return kNotMine;
-    return {Status::kComplete, at + terminator, *entry};
+    return {Status::kComplete, at + end.length, *entry};
   }
   return RanOut(bytes);
 }
