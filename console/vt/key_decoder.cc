@@ -71,8 +71,6 @@ std::optional<Token> ReadCharacter(std::string_view bytes, bool settled) {
   return Delivered(decoded.length, CharacterKeyString(decoded.code_point));
 }
 
-using Parameters = CsiParameters;
-
 // xterm's modifier parameter m = 1 + bits.
 std::optional<int> ModifierBits(int parameter) {
   if (parameter < 1) return std::nullopt;
@@ -87,7 +85,7 @@ struct SequenceCode {
 };
 
 // CSI 1;m X (xterm), and the older CSI m X and SS3 m X (xterm's legacy modes, Konsole's F1-F4).
-std::optional<SequenceCode> FinalForm(SequenceForm form, char final_byte, const Parameters& parameters) {
+std::optional<SequenceCode> FinalForm(SequenceForm form, char final_byte, const CsiParameters& parameters) {
   std::optional<int> modifiers;
   if (parameters.count == 0) modifiers = 0;
   if (parameters.count == 1) modifiers = ModifierBits(parameters.values[0]);
@@ -112,7 +110,7 @@ constexpr std::array kNumberFinals = std::to_array<NumberFinal>({
     {'u', SequenceForm::kCsiU, 0, true},                           // kitty
 });
 
-std::optional<SequenceCode> CsiCode(char final_byte, const Parameters& parameters) {
+std::optional<SequenceCode> CsiCode(char final_byte, const CsiParameters& parameters) {
   const auto number_final = std::find_if(kNumberFinals.begin(), kNumberFinals.end(),
                                          [final_byte](const NumberFinal& row) { return row.final_byte == final_byte; });
   if (number_final == kNumberFinals.end()) return FinalForm(SequenceForm::kCsiFinal, final_byte, parameters);
@@ -141,7 +139,7 @@ Token FinishedSequence(std::string_view sequence, int extra_modifiers, const Rea
     marker = body[0];
     body.remove_prefix(1);
   }
-  const std::optional<Parameters> parameters = ParseCsiParameters(body);
+  const std::optional<CsiParameters> parameters = ParseCsiParameters(body);
   if (!parameters) return dropped;
   if (marker != 0) return dropped;
   const std::optional<SequenceCode> code =
