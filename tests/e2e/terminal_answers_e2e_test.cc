@@ -135,6 +135,19 @@ TEST_F(TerminalAnswers, ReportsTypedBeforeTheStartAreNoAnswers) {
   EXPECT_EQ(Repeats(session_->Output()) - kQuestionRepeats, 0);
 }
 
+// A cursor report that comes after the wait for the answers is dropped, never a key: on row 1 it has
+// Ctrl+F3's form and would make the typed password wrong.
+TEST_F(TerminalAnswers, LateCursorReportNeverLandsInThePassword) {
+  WriteGame("");
+  Start("xterm-256color", {.answers = false});
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  ASSERT_TRUE(OpenPasswordPrompt(*session_));
+  ASSERT_TRUE(session_->Type("\x1b[1;5R"));
+  ASSERT_TRUE(session_->Type("geheim\r"));
+  ASSERT_TRUE(session_->WaitForExit(kTimeout)) << "the password was not taken";
+  EXPECT_EQ(session_->ExitStatus(), 0);
+}
+
 // A name outside the known families still gets every input mode a game left switched off.
 TEST_F(TerminalAnswers, MousePasteAndFocusAreOffAfterThePasswordExitUnderAnyName) {
   const int modes[] = {1000, 1002, 1003, 1006, 2004, 1004};
