@@ -57,7 +57,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/quamenu.dat
   "quafinal\r\n")
 install(FILES ${PROJECT_BINARY_DIR}/quamenu.dat docs/kiosk.md DESTINATION ${QUA_DOC_DIR})
 # Scripts are shipped without the execute bit, as examples under the documentation are.
-install(FILES docs/kiosk-novt.map docs/kiosk/autologin.conf docs/kiosk/kiosk-session.sh
+install(FILES docs/kiosk-novt.map docs/kiosk/autologin.conf docs/kiosk/kiosk-session.sh docs/kiosk/kiosk-game.sh
               docs/kiosk/90-kiosk.conf docs/kiosk/kiosk-logind.conf docs/kiosk/kiosk-system.conf
         DESTINATION ${QUA_DOC_DIR}/examples)
 

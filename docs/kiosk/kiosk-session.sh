@@ -17,6 +17,18 @@ status=$?
 # other status ends the session here, and the automatic login starts the menu again.
 [ "$status" -eq 0 ] || exit "$status"
 
+# Before the maintainer's password is typed: no other process of the kiosk user may be left (a
+# game's leftover could read the password from the terminal), and kill -1 from this shell ends all of
+# them at once and spares this one. What was typed ahead is thrown away, so that no stray key reaches
+# su (the Enter after a nine-key exit password would be an empty password): read without echo until
+# the terminal has been quiet for half a second.
+kill -KILL -1 2>/dev/null
+if saved=$(stty -g 2>/dev/null); then
+  stty -icanon -echo min 0 time 5
+  cat >/dev/null
+  stty "$saved"
+fi
+
 # Only someone who knows the maintainer's password gets further; a wrong one, or Enter alone, ends
 # the session, and the menu comes back.
 trap - INT QUIT TSTP

@@ -95,7 +95,8 @@ TEST_P(RobustLeftover, IsEndedWhenTheGameReturnsAndHearsNoPassword) {
 INSTANTIATE_TEST_SUITE_P(Games, RobustLeftover, testing::ValuesIn(kLeftovers),
                          [](const testing::TestParamInfo<LeftoverCase>& case_info) { return case_info.param.name; });
 
-// A signal that ends the menu while the game runs ends what the game left, too.
+// A signal that ends the menu while the game runs ends what the game left, too; a crash signal sent
+// from outside as well.
 class RobustLeftoverAtTheEnd : public testing::TestWithParam<int> {};
 
 TEST_P(RobustLeftoverAtTheEnd, IsEndedWithTheMenu) {
@@ -119,7 +120,7 @@ TEST_P(RobustLeftoverAtTheEnd, IsEndedWithTheMenu) {
   ExpectTerminalGivenBack(session, SttyBefore(dir));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RobustLeftoverAtTheEnd, testing::Values(SIGTERM, SIGHUP, SIGUSR1),
+INSTANTIATE_TEST_SUITE_P(Signals, RobustLeftoverAtTheEnd, testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGSEGV, SIGABRT),
                          [](const testing::TestParamInfo<int>& case_info) {
                            return std::string(sigabbrev_np(case_info.param));
                          });

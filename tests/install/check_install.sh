@@ -22,6 +22,7 @@ $doc/changelog.Debian.gz
 $doc/copyright
 $doc/examples/90-kiosk.conf
 $doc/examples/autologin.conf
+$doc/examples/kiosk-game.sh
 $doc/examples/kiosk-logind.conf
 $doc/examples/kiosk-novt.map
 $doc/examples/kiosk-session.sh

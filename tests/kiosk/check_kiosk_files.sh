@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the kiosk guide's files: what the guide shows, the systemd drop-ins, the session wrapper, the keymap overlay, sysctl.
-# Usage: check_kiosk_files.sh guide|units|session|keymap|sysctl SOURCE_DIR [SAMPLE_LAUNCH_FILE]
+# Checks the kiosk guide's files: what the guide shows, the systemd drop-ins, the session wrapper and the
+# maintainer's password after it, the game wrapper, the keymap overlay, sysctl.
+# Usage: check_kiosk_files.sh guide|units|session|maintainer|game|keymap|sysctl SOURCE_DIR [SAMPLE_LAUNCH_FILE]
 # Exit status 77 means the tool a check needs is not installed (CTest shows the test as skipped).
 set -euo pipefail
 
@@ -128,13 +129,29 @@ EOF
   chmod 755 "$bin/quastart" "$bin/su"
 }
 
+# The wrapper's kill -1 must reach only what a check started: each run goes into a pid namespace of its
+# own (with a user namespace where the check is not root), as the second process there, so that the
+# wrapper is no namespace init, which would ignore the break keys whatever it does.
+isolated=()
+find_isolation() {
+  if unshare --pid --fork --mount-proc true 2>/dev/null; then
+    isolated=(unshare --pid --fork --mount-proc)
+  elif unshare --user --map-root-user --pid --fork --mount-proc true 2>/dev/null; then
+    isolated=(unshare --user --map-root-user --pid --fork --mount-proc)
+  else
+    skip "no pid namespace to be had (unshare): the session wrapper's kill -1 would reach every process of this user"
+  fi
+  isolated+=(/bin/sh -c '"$@"; exit $?' sh)
+}
+
 # One run of the wrapper: its status and the stand-ins' log must be as expected.
 run_session() {
   local name=$1 home=$2 path=$3 quastart_status=$4 signals=$5 expected_status=$6 expected_log=$7
   local log=$work/$name.log status=0
   : > "$log"
-  (cd "$work" && timeout 20 env -i PATH="$path" HOME="$home" STUB_LOG="$log" STUB_STATUS="$quastart_status" \
-    STUB_SIGNALS="$signals" "$work/kiosk-session" -c "touch $work/$name.pwned" >/dev/null) || status=$?
+  (cd "$work" && timeout 20 "${isolated[@]}" env -i PATH="$path" HOME="$home" STUB_LOG="$log" \
+    STUB_STATUS="$quastart_status" STUB_SIGNALS="$signals" "$work/kiosk-session" -c "touch $work/$name.pwned" \
+    </dev/null >/dev/null) || status=$?
   [ "$status" -eq "$expected_status" ] || fail "$name: wrapper status $status, expected $expected_status"
   [ "$(cat "$log")" = "$expected_log" ] || fail "$name: got \"$(cat "$log")\", expected \"$expected_log\""
   [ ! -e "$work/$name.pwned" ] || fail "$name: the -c command ran"
@@ -142,6 +159,7 @@ run_session() {
 
 check_session() {
   local bin=$work/bin home=$work/home
+  find_isolation
   write_stubs "$bin"
   mkdir -p "$home"
   install -m 755 "$docs/kiosk/kiosk-session.sh" "$work/kiosk-session"
@@ -159,6 +177,152 @@ check_session() {
   mkdir -p "$work/su_only"
   cp "$bin/su" "$work/su_only/"
   run_session menu_missing "$home" "$work/su_only" 0 no 127 ""
+}
+
+# ---------------------------------------------------------------------------------------------
+# The maintainer's password after the exit password: the wrapper on a terminal of its own (script(1)),
+# with stand-ins for the menu and for su, which reads a line without echo as su does.
+
+write_terminal_stubs() {
+  local bin=$1
+  mkdir -p "$bin"
+  cat > "$bin/quastart" <<'EOF'
+#!/bin/sh
+case $STUB_MENU in
+  leftover)
+    # What a game may leave: a process of the kiosk user that reads the terminal, the hang-up ignored,
+    # and reads on after an end of input (a read that times out in non-canonical mode).
+    setsid sh -c 'trap "" HUP; echo $$ > "$0/left.pid"; while :; do cat "$1" >> "$0/heard"; done' "$STUB_DIR" \
+      "$(tty)" </dev/null >/dev/null 2>&1 &
+    while [ ! -s "$STUB_DIR/left.pid" ]; do sleep 0.01; done
+    ;;
+  nine_keys)
+    # The prompt ends by itself at the ninth key, whatever is typed after it.
+    saved=$(stty -g)
+    stty -icanon -echo min 9 time 0
+    dd bs=9 count=1 of=/dev/null 2>/dev/null
+    stty "$saved"
+    ;;
+esac
+exit 0
+EOF
+  cat > "$bin/su" <<'EOF'
+#!/bin/sh
+# Whether the leftover is still there as su starts: gone, or ended with its kill pending.
+if [ -s "$STUB_DIR/left.pid" ]; then
+  left=$(cat "$STUB_DIR/left.pid") tries=0
+  while [ -e "/proc/$left" ] && [ "$(cut -d' ' -f3 "/proc/$left/stat" 2>/dev/null)" != Z ] && [ "$tries" -lt 500 ]; do
+    sleep 0.01
+    tries=$((tries + 1))
+  done
+  if [ "$tries" -lt 500 ]; then echo "leftover gone" >> "$STUB_LOG"; else echo "leftover alive" >> "$STUB_LOG"; fi
+fi
+echo "su ready" >> "$STUB_LOG"
+stty -echo
+IFS= read -r line
+stty echo
+printf 'su read [%s]\n' "$line" >> "$STUB_LOG"
+exit 1
+EOF
+  chmod 755 "$bin/quastart" "$bin/su"
+}
+
+# Waits until the log holds the line; false after 20 s.
+await_log_line() {
+  local log=$1 line=$2 tries=0
+  until grep -qxF "$line" "$log" 2>/dev/null; do
+    [ "$tries" -lt 2000 ] || return 1
+    sleep 0.01
+    tries=$((tries + 1))
+  done
+}
+
+# One run on a terminal: `typed_ahead` goes in as the menu runs, the maintainer's password once su
+# is ready; what su read and what a leftover heard must be as expected.
+run_on_terminal() {
+  local name=$1 menu=$2 typed_ahead=$3
+  local dir=$work/$name
+  local log=$dir/log keys=$dir/keys
+  mkdir -p "$dir/home"
+  : > "$log"
+  mkfifo "$keys"
+  SHELL=/bin/sh timeout 30 script -qec "${isolated[*]@Q} env -i PATH=$work/terminal_bin:/usr/bin:/bin HOME=$dir/home \
+STUB_LOG=$log STUB_DIR=$dir STUB_MENU=$menu $work/kiosk-session" /dev/null < "$keys" > "$dir/screen" 2>&1 &
+  local runner=$!
+  exec 3> "$keys"
+  [ -z "$typed_ahead" ] || printf '%s' "$typed_ahead" >&3
+  if await_log_line "$log" "su ready"; then
+    printf 'RootSecret1\r' >&3
+    await_log_line "$log" "su read [RootSecret1]" ||
+      fail "$name: su read $(grep '^su read' "$log" || echo nothing), not the maintainer's password"
+  else
+    fail "$name: su never started; the log: $(cat "$log")"
+  fi
+  exec 3>&-
+  wait "$runner" || true
+  if [ "$menu" = leftover ]; then
+    grep -qxF "leftover gone" "$log" || fail "$name: the game's leftover was still there when su started"
+    ! grep -q Root "$dir/heard" 2>/dev/null || fail "$name: the game's leftover read the maintainer's password"
+  fi
+}
+
+check_maintainer() {
+  command -v script >/dev/null || skip "script not installed (Debian package bsdutils)"
+  find_isolation
+  write_terminal_stubs "$work/terminal_bin"
+  install -m 755 "$docs/kiosk/kiosk-session.sh" "$work/kiosk-session"
+  run_on_terminal leftover_reads_nothing leftover ""
+  # The nine keys, and the Enter typed after them as after any password.
+  run_on_terminal enter_after_nine_keys nine_keys $'123456789\r'
+}
+
+# ---------------------------------------------------------------------------------------------
+# The game wrapper, with a stand-in for sudo that runs the command as a user of the check's own.
+
+wait_until_ended() {
+  local pid=$1 tries=0
+  while [ -e "/proc/$pid" ] && [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" != Z ]; do
+    [ "$tries" -lt 500 ] || return 1
+    sleep 0.01
+    tries=$((tries + 1))
+  done
+}
+
+check_game() {
+  [ "$(id -u)" -eq 0 ] || skip "needs root: the stand-in sudo runs the game as a user of its own"
+  command -v setpriv >/dev/null || skip "setpriv not installed (Debian package util-linux)"
+  local bin=$work/game_bin dir=$work/game game_uid=$((1700000000 + $$)) status=0
+  mkdir -p "$bin" "$dir"
+  chmod 755 "$work"
+  chown "$game_uid:$game_uid" "$dir"
+  cat > "$bin/sudo" <<'EOF'
+#!/bin/sh
+printf 'sudo %s\n' "$*" >> "$STUB_LOG"
+[ "$1 $2 $3" = "-n -u game" ] || exit 1
+shift 3
+# The game the wrapper names, run by its stand-in.
+[ "$1" = /usr/games/quarton ] && set -- "$STUB_GAME"
+exec setpriv --reuid="$GAME_UID" --regid="$GAME_UID" --clear-groups "$@"
+EOF
+  cat > "$dir/game" <<'EOF'
+#!/bin/sh
+echo "game started" >> "$STUB_LOG"
+setsid sh -c 'trap "" HUP; echo $$ > "$0/left.pid"; exec sleep 60' "$STUB_DIR" </dev/null >/dev/null 2>&1 &
+while [ ! -s "$STUB_DIR/left.pid" ]; do sleep 0.01; done
+EOF
+  chmod 755 "$bin/sudo" "$dir/game"
+  : > "$dir/log"
+  chmod 666 "$dir/log"
+  timeout 20 env -i PATH="$bin:/usr/bin:/bin" STUB_LOG="$dir/log" STUB_DIR="$dir" STUB_GAME="$dir/game" \
+    GAME_UID="$game_uid" sh "$docs/kiosk/kiosk-game.sh" </dev/null >/dev/null 2>&1 || status=$?
+  local expected="sudo -n -u game /usr/games/quarton"$'\n'"game started"$'\n'"sudo -n -u game /usr/bin/kill -KILL -1"
+  [ "$(cat "$dir/log")" = "$expected" ] || fail "game wrapper: got \"$(cat "$dir/log")\", expected \"$expected\""
+  local left
+  left=$(cat "$dir/left.pid" 2>/dev/null) || { fail "game wrapper: the game left nothing to end"; return; }
+  wait_until_ended "$left" || { fail "game wrapper: the game's leftover outlived it"; kill -KILL "$left" 2>/dev/null; }
+  # The sudoers line the guide gives allows exactly the two commands the wrapper runs.
+  grep -qxF 'kiosk ALL=(game) NOPASSWD: /usr/games/quarton, /usr/bin/kill -KILL -1' "$docs/kiosk.md" ||
+    fail "docs/kiosk.md does not give the sudoers line for the wrapper's two commands"
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -246,6 +410,8 @@ case $mode in
     ;;
   units) check_units ;;
   session) check_session ;;
+  maintainer) check_maintainer ;;
+  game) check_game ;;
   keymap) check_keymap ;;
   sysctl) check_sysctl ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;

@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/host/command_host.h"
+#include "console/host/posix/leftovers.h"
 #include "console/host/posix/process_tree.h"
 #include "console/host/posix/signal_bridge.h"
 #include "console/run_error.h"
@@ -31,12 +31,9 @@ constexpr const char* kDefaultInterpreter = "/bin/sh";
 constexpr int kExecPatienceMs = 50;  // between looks whether the child stopped before its exec
 // Between looks whether a process of the command stopped: nothing tells us when a grandchild does.
 constexpr std::chrono::milliseconds kStopCheck{200};
-// What a process left behind gets between SIGHUP and SIGKILL: enough to save and close on a hang-up,
-// short enough that the menu is back before a user wonders.
-constexpr std::chrono::milliseconds kLeftoverGrace{300};
-constexpr std::chrono::milliseconds kLeftoverStep{10};
-// A bound on the killing, so that a fork bomb cannot keep the menu at it.
-constexpr int kKillRounds = 100;
+// A bound on ending what a command left that no chain or fork bomb reaches, even on a loaded
+// machine; past it the menu goes on.
+constexpr std::chrono::milliseconds kLeftoverBound{10000};
 
 std::string Interpreter() {
   for (char** entry = environ; *entry; ++entry) {
@@ -153,43 +150,6 @@ void WaitFor(pid_t child, bool own_group) {
   if (own_group) kill(-child, SIGCONT);
 }
 
-void ReapEnded() {
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
-}
-
-std::vector<pid_t> LivingDescendants() {
-  std::vector<pid_t> pids;
-  for (const ProcessState& process : DescendantsOf(getpid())) {
-    if (process.state != 'Z') pids.push_back(process.pid);
-  }
-  return pids;
-}
-
-// Nothing the command started outlives it: a process that let go of the terminal can open it again
-// by its name and read the keys typed at the menu, the password among them. Hung up first, so that it
-// can save and close; killed if it holds on, and again until none is left, since one may fork first.
-void EndLeftovers() {
-  std::vector<pid_t> leftovers = LivingDescendants();
-  if (leftovers.empty()) return;
-  for (const pid_t pid : leftovers) {
-    kill(pid, SIGHUP);
-    kill(pid, SIGCONT);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + kLeftoverGrace;
-  while (!leftovers.empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kLeftoverStep);
-    ReapEnded();
-    leftovers = LivingDescendants();
-  }
-  for (int round = 0; !leftovers.empty() && round < kKillRounds; ++round) {
-    for (const pid_t pid : leftovers) kill(pid, SIGKILL);
-    std::this_thread::sleep_for(kLeftoverStep);
-    ReapEnded();
-    leftovers = LivingDescendants();
-  }
-}
-
 // While the command runs the menu is in the background; SIGTTOU blocked lets it take the terminal back.
 void TakeForeground(int tty_fd) {
   sigset_t ttou;
@@ -226,8 +186,9 @@ CommandOutcome RunHandedOver(Console& console, const Text& command_line) {
   if (started.failure == 0) WaitFor(started.child, own_group);
   signal_bridge::SetWatchedChild(0);
   const int failure = started.failure;
-  EndLeftovers();
-  ReapEnded();
+  // Nothing the command started outlives it: a process that let go of the terminal could open it
+  // again by its name and read the keys typed at the menu, the password among them.
+  EndLeftovers(kLeftoverBound);
   signal_bridge::SetEndDeferred(false);
   if (own_group) TakeForeground(tty_fd);
   if (failure == ENOMEM || failure == EAGAIN) return CommandOutcome::kOutOfMemory;

@@ -132,6 +132,9 @@ void OnFatal(int sig) {
 }
 
 void OnCrash(int sig, siginfo_t* info, void*) {
+  // Sent from outside (kill, sigqueue) rather than a fault of ours: while a command runs, it waits for
+  // the command's processes to be ended like any other end by a signal.
+  if (info->si_code <= 0 && Deferred(sig, true)) return;
   if (sig == SIGSEGV && IsStackOverflow(info) && bridge.report_fd >= 0) {
     WriteReset();
     // Still in raw mode, so that the report's CR LF is written as it stands.
