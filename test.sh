@@ -18,7 +18,7 @@ packages=(
   libvterm-dev faketime                            # end-to-end tests: the terminal emulator, a frozen clock
   clang-14 libfuzzer-14-dev libclang-rt-14-dev     # fuzz targets: the compiler, libFuzzer, its runtime
   groff-base man-db dpkg-dev lintian devscripts    # manual pages, the Debian package, hardening-check
-  systemd kbd console-data                         # checks of the kiosk guide's unit files and keymap
+  systemd kbd console-data passwd                  # the kiosk's files and its set-up: units, keymap, font, accounts
   clang-format-14 clang-tidy-14                    # the format and static checks
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev  # the Windows build: the cross compiler and its headers,
   binutils-mingw-w64-x86-64 googletest             #   its linker and GoogleTest's sources

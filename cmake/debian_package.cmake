@@ -8,7 +8,7 @@ install(TARGETS quastart quafinal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # -n keeps the name and time out of the gzip header, so that the same source gives the same bytes.
 find_program(QUA_GZIP gzip REQUIRED)
 set(QUA_COMPRESSED)
-foreach(source IN ITEMS man/quastart.1 man/quafinal.1 packaging/changelog.Debian)
+foreach(source IN ITEMS man/quastart.1 man/quafinal.1 man/quarton-kiosk-setup.8 packaging/changelog.Debian)
   get_filename_component(name ${source} NAME)
   set(copy ${PROJECT_BINARY_DIR}/compressed/${name})
   add_custom_command(OUTPUT ${copy}.gz
@@ -20,6 +20,8 @@ endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${QUA_COMPRESSED})
 install(FILES ${PROJECT_BINARY_DIR}/compressed/quastart.1.gz ${PROJECT_BINARY_DIR}/compressed/quafinal.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+# The set-up command is the administrator's, and its page English.
+install(FILES ${PROJECT_BINARY_DIR}/compressed/quarton-kiosk-setup.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 
 # The machine-readable copyright file is made from LICENSE, so that the two cannot drift apart:
 # its notice line gives the Copyright field, the rest is the licence text, indented one blank and
@@ -56,10 +58,15 @@ file(WRITE ${PROJECT_BINARY_DIR}/quamenu.dat
   "aendern\r\n"
   "quafinal\r\n")
 install(FILES ${PROJECT_BINARY_DIR}/quamenu.dat docs/kiosk.md DESTINATION ${QUA_DOC_DIR})
-# Scripts are shipped without the execute bit, as examples under the documentation are.
-install(FILES docs/kiosk-novt.map docs/kiosk/autologin.conf docs/kiosk/kiosk-session.sh docs/kiosk/kiosk-game.sh
-              docs/kiosk/90-kiosk.conf docs/kiosk/kiosk-logind.conf docs/kiosk/kiosk-system.conf
-        DESTINATION ${QUA_DOC_DIR}/examples)
+# The kiosk's set-up command and the files it installs from its data folder; it writes the two
+# scripts with the settings' maintainer and game into /usr/local/bin. The settings file is an example.
+install(PROGRAMS kiosk/quarton-kiosk-setup DESTINATION ${CMAKE_INSTALL_SBINDIR})
+set(QUA_KIOSK_DATA ${CMAKE_INSTALL_DATAROOTDIR}/${QUA_PACKAGE_NAME})
+install(PROGRAMS docs/kiosk/kiosk-session.sh docs/kiosk/kiosk-game.sh DESTINATION ${QUA_KIOSK_DATA})
+install(FILES docs/kiosk-novt.map docs/kiosk/autologin.conf docs/kiosk/90-kiosk.conf docs/kiosk/kiosk-logind.conf
+              docs/kiosk/kiosk-system.conf
+        DESTINATION ${QUA_KIOSK_DATA})
+install(FILES kiosk/kiosk-settings.conf DESTINATION ${QUA_DOC_DIR}/examples)
 
 # The Debian revision: the package version is 1.0.0-1, the latest entry of packaging/changelog.Debian.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -69,17 +76,23 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "leave with the exit password, end the session. What it runs comes from\n"
   "the three-line launch file quamenu.dat. quafinal shows random characters\n"
   "on a black screen until the machine is switched off. The user-facing\n"
-  "texts are German; a guide to setting up a Debian console kiosk is in\n"
+  "texts are German. quarton-kiosk-setup turns a Debian PC into a console\n"
+  "kiosk from a settings file, checks it and undoes it; the guide is in\n"
   "/usr/share/doc/${QUA_PACKAGE_NAME}.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps works the dependencies out from the binaries (libc6, libstdc++6, libgcc-s1);
 # without it they are named by hand.
+# The kiosk's set-up needs: logind (dbus and libpam-systemd, without which KillUserProcesses and
+# NAutoVTs do nothing, silently), the keymap and font tools, the fonts, sudo for the game's own user,
+# kill for its leftovers.
+set(QUA_KIOSK_DEPENDS "dbus, libpam-systemd, console-setup, console-data, kbd, sudo, procps")
 find_program(QUA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${QUA_KIOSK_DEPENDS}")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), ${QUA_KIOSK_DEPENDS}")
 endif()
 set(CPACK_GENERATOR DEB)

@@ -20,18 +20,21 @@ usr/bin/quafinal
 usr/bin/quastart
 $doc/changelog.Debian.gz
 $doc/copyright
-$doc/examples/90-kiosk.conf
-$doc/examples/autologin.conf
-$doc/examples/kiosk-game.sh
-$doc/examples/kiosk-logind.conf
-$doc/examples/kiosk-novt.map
-$doc/examples/kiosk-session.sh
-$doc/examples/kiosk-system.conf
+$doc/examples/kiosk-settings.conf
 $doc/kiosk.md
+usr/sbin/quarton-kiosk-setup
+usr/share/$package/90-kiosk.conf
+usr/share/$package/autologin.conf
+usr/share/$package/kiosk-game.sh
+usr/share/$package/kiosk-logind.conf
+usr/share/$package/kiosk-novt.map
+usr/share/$package/kiosk-session.sh
+usr/share/$package/kiosk-system.conf
 $doc/quamenu.dat
 usr/share/lintian/overrides/$package
 usr/share/man/de/man1/quafinal.1.gz
 usr/share/man/de/man1/quastart.1.gz
+usr/share/man/man8/quarton-kiosk-setup.8.gz
 EOF
 }
 
@@ -60,8 +63,8 @@ check_stage() {
   DESTDIR=$staging cmake --install "$build" --prefix /usr >/dev/null
   check_file_list "the staging folder" "$(cd "$staging" && find . -type f | sed 's|^\./||')"
   local program
-  for program in quastart quafinal; do
-    [ -x "$staging/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
+  for program in bin/quastart bin/quafinal sbin/quarton-kiosk-setup; do
+    [ -x "$staging/usr/$program" ] || fail "usr/$program is not executable"
   done
   check_launch_file "$staging/$doc/quamenu.dat"
 }
@@ -85,7 +88,8 @@ check_man() {
   done
 }
 
-# Depends may name only the C and C++ run-time libraries.
+# Depends may name only the C and C++ run-time libraries and what the kiosk's set-up needs; logind's
+# two packages must be among them.
 check_depends() {
   local depends=$1 name names
   [ -n "$depends" ] || fail "the package has no Depends"
@@ -93,9 +97,12 @@ check_depends() {
   for name in "${names[@]}"; do
     case $name in
       libc6 | libstdc++6 | libgcc-s1) ;;
+      dbus | libpam-systemd | console-setup | console-data | kbd | sudo | procps) ;;
       *) fail "the package depends on $name" ;;
     esac
   done
+  grep -q 'dbus' <<<"$depends" || fail "the package does not depend on dbus"
+  grep -q 'libpam-systemd' <<<"$depends" || fail "the package does not depend on libpam-systemd"
   grep -q libc6 <<<"$depends" || fail "the package does not depend on libc6"
   grep -q 'libstdc++6' <<<"$depends" || fail "the package does not depend on libstdc++6"
 }

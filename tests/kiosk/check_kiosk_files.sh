@@ -8,7 +8,7 @@ set -euo pipefail
 mode=$1
 source_dir=$2
 docs=$source_dir/docs
-examples=/usr/share/doc/quarton-kiosk/examples
+data=/usr/share/quarton-kiosk
 
 source "$(dirname "${BASH_SOURCE[0]}")/../shell_checks.sh"
 
@@ -43,10 +43,10 @@ check_guide() {
   tr -d '\r' < "$sample" > "$work/sample"
   shown_in_guide "$work/sample" || fail "docs/kiosk.md does not show the sample launch file as it is"
   [ "$(tr -cd '\r' < "$sample" | wc -c)" -eq 3 ] || fail "the sample launch file has not three CR"
-  # Every example the guide installs is one of the shown files.
+  # Every file the guide names in the package's data folder is one of the shown files.
   while read -r name; do
-    [ -e "$docs/kiosk/$name" ] || [ -e "$docs/$name" ] || fail "the guide installs $examples/$name, which is no file of docs/"
-  done < <(grep -o "$examples/[A-Za-z0-9._-]*" "$docs/kiosk.md" | sed "s|^$examples/||" | sort -u)
+    [ -e "$docs/kiosk/$name" ] || [ -e "$docs/$name" ] || fail "the guide names $data/$name, which is no file of docs/"
+  done < <(grep -o "$data/[A-Za-z0-9._-]*" "$docs/kiosk.md" | sed "s|^$data/||" | sort -u)
 }
 
 # A root with the system's unit files, into which the guide's install commands put the drop-ins.
@@ -366,8 +366,8 @@ check_sysctl() {
   [ -r /proc/sys/kernel/osrelease ] || skip "no /proc/sys here to check the keys of 90-kiosk.conf against"
   while IFS= read -r line; do
     case $line in '' | '#'*) continue ;; esac
-    if [[ ! $line =~ ^([a-z0-9_.]+)\ =\ ([0-9]+)$ ]]; then
-      fail "90-kiosk.conf: \"$line\" is no \"key = number\" line"
+    if [[ ! $line =~ ^([a-z0-9_.]+)\ =\ ([0-9]+( [0-9]+)*)$ ]]; then
+      fail "90-kiosk.conf: \"$line\" is no \"key = numbers\" line"
       continue
     fi
     key=${BASH_REMATCH[1]}
@@ -392,7 +392,7 @@ check_sysctl() {
 # action and of one without any: it must count each, and nothing in the other.
 check_keymap_check() {
   local check
-  check=$(grep -E "^dumpkeys \| grep " "$docs/kiosk.md" | head -n 1)
+  check=$(grep -E "^dumpkeys (-C /dev/tty1 )?\| grep " "$docs/kiosk.md" | head -n 1 || true)
   [ -n "$check" ] || { fail "docs/kiosk.md shows no dumpkeys check"; return; }
   local action count
   for action in Console_1 Console_12 Console_63 Incr_Console Decr_Console Spawn_Console KeyboardSignal Last_Console; do
