@@ -36,11 +36,8 @@ else
 fi
 
 if [ -n "$at" ]; then
-  IFS=: read -r at_h at_m <<<"$at"
-  utc=$(($(date -u +%s) % 86400))
-  offset=$((((10#$at_h * 3600 + 10#$at_m * 60 - utc) % 86400 + 86400) % 86400))
-  # East of Greenwich by the offset; the name is only there because the format wants one.
-  TZ=$(printf 'QUA-%02d:%02d:%02d' $((offset / 3600)) $((offset / 60 % 60)) $((offset % 60)))
+  source "$repo/bench/time_zone_at.sh"
+  TZ=$(TimeZoneAt "$at")
   export TZ
 fi
 

@@ -1,6 +1,8 @@
 // The end screen's start and its pass: the only calls it makes on the text screen.
 #include "endscreen/end_screen.h"
 
+#include <array>
+
 namespace endscreen {
 
 namespace {
@@ -12,6 +14,16 @@ constexpr int kColumnRange = console::kColumns;
 // Rows 24 and 25 stay blank: the line end after row 23 lands on row 24 and never scrolls.
 constexpr int kRowRange = 23;
 constexpr int kBackground = 0;
+
+// The one-character texts, each made by CharText once, so that a pass builds no string of its own.
+const console::Text& OneCharacterText(int code) {
+  static const std::array<console::Text, 256> texts = [] {
+    std::array<console::Text, 256> made;
+    for (std::size_t c = 0; c < made.size(); ++c) made[c] = console::CharText(static_cast<int>(c));
+    return made;
+  }();
+  return texts[static_cast<std::size_t>(code)];
+}
 
 }  // namespace
 
@@ -30,8 +42,7 @@ PassResult RunPass(console::TextScreen& screen, RandomGenerator& generator, uint
   pass.row = generator.NextDraw(kRowRange);
   screen.Locate(pass.row, pass.column);
   screen.SetColour(pass.colour, kBackground);
-  // A one-character text fits the string's small buffer: no allocation per pass.
-  screen.Print(console::CharText(pass.code), true);
+  screen.Print(OneCharacterText(pass.code), true);
   return pass;
 }
 

@@ -34,7 +34,11 @@ void RunEndScreen(console::TextScreen& screen, Clock& clock, Waiter& waiter) {
     waiter.Service();
     const int now = HundredthsSinceMidnight(clock.Now());
     const int reading = schedule.ReadingFor(now);
-    if (loop.Turn(ClockReading(reading))) continue;
+    // One clock read for all of a reseed's passes: they take microseconds against the reseed's hundredth
+    // or more, and they are the whole cycle that a loop without pause makes on a reseed.
+    const float seconds = ClockReading(reading);
+    while (loop.Turn(seconds)) {
+    }
     if (const std::optional<int> wake = schedule.Finished(reading, now)) waiter.WaitUntil(*wake);
   }
 }

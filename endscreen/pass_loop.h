@@ -23,8 +23,8 @@ class Waiter {
 
   // Sleeps until the clock reaches a hundredth since midnight, or until a signal needs dealing with.
   virtual void WaitUntil(int hundredths) = 0;
-  // Deals with what the console has pending (a new size, a continue): once a turn, so that a loop that
-  // a slow terminal keeps from ever waiting still does.
+  // Deals with what the console has pending (a new size, a continue): once a reading, so that a loop
+  // that a slow terminal keeps from ever waiting still does.
   virtual void Service() = 0;
 };
 
@@ -53,8 +53,8 @@ class PassLoop {
   int passes_ = 0;
 };
 
-// The loop for ever: a turn on every clock reading, or on the reseeds a wait went past (ReadingSchedule),
-// and once a reseed has its passes and the clock is still on it, a wait.
+// The loop for ever: the clock read once, then the passes on that reading or on the reseed a wait went
+// past (ReadingSchedule), and once a reseed has its passes and the clock is still on it, a wait.
 [[noreturn]] void RunEndScreen(console::TextScreen& screen, Clock& clock, Waiter& waiter);
 
 }  // namespace endscreen

@@ -147,7 +147,8 @@ TEST_F(PassLoopTest, SameScreenAndStateAsALoopWithoutPause) {
 
 // A clock and a waiter on one made-up day: passes take no time, and a wait takes the clock to the
 // hundredth waited for and `late` hundredths on, or, frozen, leaves it where it is. Ends the loop after
-// `waits` waits. The loop reads the clock, and has the console's events dealt with, once a turn.
+// `waits` waits. The loop reads the clock, and has the console's events dealt with, once for all the
+// passes of a reading.
 class SimulatedDay : public endscreen::Clock, public endscreen::Waiter {
  public:
   struct Ended {};
@@ -265,6 +266,7 @@ TEST(RunEndScreenTest, EachWakeUpMakesThePassesOfTheReseedsSinceTheLastOne) {
       EXPECT_EQ(GridDifferences(PassedWithoutPause(ReseedsFromTo(start, wait.at)), wait.cells), "");
       const int passed = i == 0 ? 1 : static_cast<int>(ReseedsFromTo(waits[i - 1].at, wait.at).size()) - 1;
       EXPECT_EQ(wait.shows_before, passed) << "each reseed's passes shown together";
+      EXPECT_EQ(wait.reads_before, passed) << "one clock read for each reseed's passes";
       at = wait.until;
     }
   }
@@ -286,15 +288,15 @@ TEST(RunEndScreenTest, AfterALateWakeUpItCatchesUpOnASecondAtMost) {
   const std::vector<SimulatedDay::Wait> waits = RunDay({kNoon, false, hour, 2});
   ASSERT_EQ(waits.size(), 2u);
   EXPECT_EQ(GridDifferences(PassedWithoutPause({noon, noon + 3 + hour}), waits[1].cells), "");
-  EXPECT_EQ(waits[1].reads_before, kPassesPerReseed + 1) << "the jumped-to reseed's passes alone";
+  EXPECT_EQ(waits[1].reads_before, 1) << "the jumped-to reseed's passes alone";
 }
 
 // On a frozen clock: 64 passes, then waits and nothing else, for ever.
 TEST(RunEndScreenTest, FrozenClockWaitsAfter64Passes) {
   const std::vector<SimulatedDay::Wait> waits = RunDay({{12, 0, 0, 0}, true, 0, 10});
   ASSERT_EQ(waits.size(), 10u);
-  EXPECT_EQ(waits.front().reads_before, kPassesPerReseed + 1);
-  EXPECT_EQ(waits.front().services_before, kPassesPerReseed + 1) << "the console's events: once a turn";
+  EXPECT_EQ(waits.front().reads_before, 1) << "one clock read for the reseed's 64 passes";
+  EXPECT_EQ(waits.front().services_before, 1) << "the console's events: once a reading";
   EXPECT_EQ(waits.front().shows_before, 1);
   for (std::size_t i = 1; i < waits.size(); ++i) {
     EXPECT_EQ(waits[i].reads_before, 1) << "wait " << i;
