@@ -2,6 +2,7 @@
 // sends it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,11 @@ inline const BenchTerminal kTerminals[] = {
 };
 
 inline console::TerminalProfile AnsweredProfile(const BenchTerminal& terminal) {
-  console::TerminalAnswers answers;
-  for (const std::string& reply : terminal.replies) answers.Take(reply);
-  return answers.ProfileFrom(console::ProfileFor(terminal.environment));
+  console::TerminalAnswers answers(console::ProfileFor(terminal.environment));
+  for (const std::string& reply : terminal.replies) {
+    if (const std::optional<console::Reply> parsed = console::ParseReply(reply)) answers.Take(*parsed);
+  }
+  return answers.Profile();
 }
 
 // Renders every change as the terminal screen does and keeps the bytes, counting the writes.

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "console/colours.h"
-#include "console/glyph_table.h"
+#include "console/vt/glyph_table.h"
 
 namespace bench {
 

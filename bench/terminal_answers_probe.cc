@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/glyph_table.h"
-#include "console/key_decoder.h"
 #include "console/key_table.h"
+#include "console/vt/glyph_table.h"
+#include "console/vt/key_decoder.h"
 #include "console/vt/terminal_answers.h"
 #include "console/vt/terminal_modes.h"
 #include "console/vt/terminal_profile.h"
@@ -41,6 +41,19 @@ std::string Escaped(std::string_view bytes) {
     }
   }
   return shown;
+}
+
+// A reply as the decoder read it: its form and its numbers.
+std::string Described(const console::Reply& reply) {
+  static constexpr const char* kKinds[] = {"cursor", "attributes", "keyboard-flags", "mode", "palette"};
+  std::string shown = kKinds[static_cast<int>(reply.kind)];
+  shown += "(" + std::to_string(reply.first) + ";" + std::to_string(reply.second);
+  if (reply.kind == console::Reply::Kind::kPaletteEntry) {
+    char rgb[16];
+    std::snprintf(rgb, sizeof rgb, ";%02x%02x%02x", reply.colour.red, reply.colour.green, reply.colour.blue);
+    shown += rgb;
+  }
+  return shown + ")";
 }
 
 const char* RepeatsName(console::Repeats repeats) {
@@ -92,7 +105,7 @@ int main(int argc, char** argv) {
 
   const std::string questions = console::QuestionBytes(named, console::Utf8Glyphs()[178]);
   console::KeyDecoder decoder(named.keys);
-  console::TerminalAnswers answers;
+  console::TerminalAnswers answers(named);
   std::string replies;
   std::string came;
   std::optional<console::Rgb> brown;  // entry 3 as answered after the set
@@ -111,10 +124,9 @@ int main(int argc, char** argv) {
     if (n <= 0) break;
     came.append(buffer, static_cast<size_t>(n));
     decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-    for (const std::string& reply : decoder.TakeReplies()) {
-      replies += Escaped(reply) + " ";
-      const std::optional<console::Reply> parsed = console::ParseReply(reply);
-      if (parsed && parsed->kind == console::Reply::Kind::kPaletteEntry && parsed->first == 3) brown = parsed->colour;
+    for (const console::Reply& reply : decoder.TakeReplies()) {
+      replies += Described(reply) + " ";
+      if (reply.kind == console::Reply::Kind::kPaletteEntry && reply.first == 3) brown = reply.colour;
       answers.Take(reply);
     }
     if (round_trip.count() < 0 && answers.complete()) {
@@ -124,7 +136,7 @@ int main(int argc, char** argv) {
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   std::fputs("\x1b[0m\x1b[H\x1b[2J", stdout);
 
-  const console::TerminalProfile profile = answers.ProfileFrom(named);
+  const console::TerminalProfile profile = answers.Profile();
   std::ofstream out(argv[1]);
   out << "TERM=" << Env("TERM") << "\n"
       << "bytes: " << Escaped(came) << "\n"

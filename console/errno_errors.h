@@ -6,7 +6,7 @@
 namespace console {
 
 // The error for a failed open or read with this errno value; anything not sorted otherwise is
-// "file not found", as every unexplained open failure was on the reference machine.
+// "file not found", the error DOS gave for an open failure it did not explain.
 ErrorNumber ErrorForErrno(int err);
 
 // Failures the caller recognises itself, because errno alone does not tell them apart:

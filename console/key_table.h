@@ -1,4 +1,4 @@
-// Key tables: which PC key a terminal's key sequence stands for, and the BIOS code of that key.
+// The PC's keys: the keys without a character, their BIOS codes and the key strings both hosts deliver.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,6 @@ namespace console {
 
 // 0, 1 or 2 bytes: empty (no key), one code page 437 byte 1-255, or 0 and a PC scan code.
 using KeyString = std::string;
-
-// The terminal family that sends the keys; it decides the meaning of CSI 25~..34~.
-enum class KeyDialect { kXterm, kLinux, kRxvt, kScreen };
 
 // Modifier bits, as xterm counts them in its parameter m = 1 + bits (Meta is 8 and above).
 inline constexpr int kShiftBit = 1;
@@ -28,28 +25,6 @@ enum class PcKey {
   kPrtSc,  // only kitty sends it
 };
 // clang-format on
-
-// How a sequence carries the key's code.
-enum class SequenceForm {
-  kCsiFinal,      // CSI [1;m] X: the final byte names the key
-  kSs3Final,      // SS3 [m] X
-  kCsiNumber,     // CSI n[;m] ~, and rxvt's CSI n $, CSI n ^, CSI n @
-  kLinuxBracket,  // CSI [ X: the Linux console's F1-F5
-  kCsiU,          // CSI code[;m] u: kitty's keys that have no older sequence
-};
-
-// A table hit: the key and the modifiers that the sequence itself implies (rxvt's Ctrl+arrows).
-struct SequenceKey {
-  PcKey key;
-  int modifiers;
-};
-
-// code: the final byte for the final forms, the number for the others.
-std::optional<SequenceKey> LookUpSequence(SequenceForm form, int code, KeyDialect dialect);
-
-// Keys that give a character although they arrive as a sequence: Enter and the keypad in application
-// keypad mode (SS3 M, SS3 p..y), kitty's CSI 13 u. The byte the PC gives them with these modifiers.
-std::optional<char> LookUpCharacterSequence(SequenceForm form, int code, int modifiers);
 
 // The BIOS extended-key code of the key with these modifier bits, if the BIOS has one.
 std::optional<uint8_t> ScanCode(PcKey key, int modifiers);

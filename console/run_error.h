@@ -30,6 +30,9 @@ inline constexpr uint16_t kLowLevelGroup = 0x9A00;
 inline constexpr uint16_t kStackOverflowKey = 0x9A00;  // R6000
 inline constexpr uint16_t kStartupOutOfMemoryKey = 0x9802;
 
+// The key of a numbered error.
+constexpr uint16_t NumberedKey(ErrorNumber number) { return kNumberedGroup + static_cast<uint16_t>(number); }
+
 constexpr bool IsLowLevel(uint16_t key) { return (key & 0xFF00) == kLowLevelGroup; }
 
 // 255 after a low-level failure, 0 after every other end.

@@ -9,6 +9,8 @@ namespace console {
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
+// Rows 1 to kScrollRows scroll; the rows below them never move.
+inline constexpr int kScrollRows = 24;
 
 // Bits 0-3 foreground, bits 4-6 background, bit 7 blink.
 struct CellAttribute {

@@ -9,8 +9,6 @@ namespace console {
 
 namespace {
 
-constexpr int kScrollBottom = 24;  // rows 1-24 scroll; row 25 never moves
-
 CellAttribute AttributeFor(int foreground, int background) {
   const int blink = foreground >= 16 ? 0x80 : 0;
   return CellAttribute{static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15) | blink)};
@@ -22,13 +20,14 @@ TextScreen::TextScreen(ScreenOutput& output, std::optional<CursorPosition> conso
   cells_.fill(ScreenCell{' ', attribute_});
   TakeCursor(console_cursor);
   if (cursor_.row == kRows) {
-    cursor_.row = kScrollBottom;
+    cursor_.row = kScrollRows;
     ScrollUp();
   }
 }
 
 void TextScreen::SelectTextMode() {
-  // A terminal is always in a character-cell mode, so the record never asks for a switch.
+  // A terminal or console is always in a character-cell mode of its own: the display never needs a
+  // switch, so nothing changes.
 }
 
 void TextScreen::SetColour(int foreground, int background, CallerLocation where) {
@@ -96,11 +95,8 @@ void TextScreen::Resume(std::optional<CursorPosition> console_cursor) {
   if (cursor_.row == kRows) LineEnd();
 }
 
-void TextScreen::Release() {
-  Show();
-  output_.ShowCursor(cells_, cursor_);
-  cursor_hidden_ = false;
-}
+// The program's end shows the cursor where it is, as a hand-over does.
+void TextScreen::Release() { Suspend(); }
 
 void TextScreen::PutChar(uint8_t code, CellAttribute attribute) {
   if (cursor_.column > kColumns) LineEnd();
@@ -112,12 +108,12 @@ void TextScreen::PutChar(uint8_t code, CellAttribute attribute) {
 
 void TextScreen::LineEnd() {
   cursor_.column = 1;
-  if (cursor_.row < kScrollBottom) {
+  if (cursor_.row < kScrollRows) {
     ++cursor_.row;
     return;
   }
   ScrollUp();
-  cursor_.row = kScrollBottom;
+  cursor_.row = kScrollRows;
 }
 
 // What is shown scrolls with the cells, so that a scroll never shows cells the terminal no longer has
@@ -125,8 +121,8 @@ void TextScreen::LineEnd() {
 void TextScreen::ScrollUp() {
   Show();
   const auto row_start = [this](int row) { return cells_.begin() + CellIndex(row, 1); };
-  std::copy(row_start(2), row_start(kScrollBottom + 1), row_start(1));
-  std::fill(row_start(kScrollBottom), row_start(kScrollBottom + 1), ScreenCell{' ', attribute_});
+  std::copy(row_start(2), row_start(kScrollRows + 1), row_start(1));
+  std::fill(row_start(kScrollRows), row_start(kScrollRows + 1), ScreenCell{' ', attribute_});
   output_.ScrollCells(cells_);
 }
 

@@ -1,5 +1,6 @@
 // Where the menu's pieces stand on the 80x25 grid: the box and its shadow, the password prompt and its
-// dots. The paint, the prompt and the tests all read this one table.
+// dots. The paint and the prompt read this one table; the tests that compute a place do too, while the
+// screen tables they compare with spell the rows out, so that a change here shows there.
 #pragma once
 
 #include <string_view>

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/caller_location.h"
 #include "console/host/host_only.h"
 #include "console/key_source.h"
 #include "console/operator_record.h"
+#include "console/text.h"
 #include "console/text_screen.h"
 
 namespace console {
@@ -37,18 +39,26 @@ class Console : public KeySource {
   // dealt with; typed keys do not end it.
   void Sleep(std::chrono::milliseconds at_most);
   void FlushTypeAhead();
+  // Deals with what the console owes while no key is read: the events that want the screen drawn again
+  // (a new window size, a continue after a stop) and, on a terminal that stalled, the whole screen once
+  // it takes output again. So a poll may write: a program that only polls or only draws (the end
+  // screen's passes) calls this between its steps, and the screen catches up without a key.
   void Service();
   // One keystroke, waited for, for the error report's prompt.
   void AwaitKeystroke();
 
-  // Hands the console to a command and takes it back afterwards, with the same steps. The take-back
-  // tells which of the terminal's settings the command left changed (stty's names; none on Windows).
-  void HandOver();
-  std::vector<std::string_view> TakeBack();
   // Gives the console back for good; safe to call more than once.
   void Release() noexcept;
 
  private:
+  // Hands the console to a command and takes it back afterwards, with the same steps; only running a
+  // command does that (command_runner.h).
+  friend CommandRecord RunCommand(Console& console, const Text& command_line, CallerLocation where);
+  void HandOver();
+  // The take-back tells which of the terminal's settings the command left changed (stty's names; none
+  // on Windows).
+  std::vector<std::string_view> TakeBack();
+
   struct Parts;
   std::unique_ptr<Parts> parts_;
   bool released_ = false;

@@ -58,18 +58,14 @@ void StartConsole(std::optional<Console>& console) {
   }
 }
 
-// How a program that ends early ends: with the report for a fatal error, else with its status.
-int End(std::optional<Console>& console, std::string_view module_name, const ProgramEnd& end,
-        const ProgramRecord& record) noexcept {
-  if (const auto* error = dynamic_cast<const FatalError*>(&end)) {
-    // At once, not after the report's prompt, which may wait long for a key.
-    Note(record, [&] { return ErrorReportedLine(error->key(), module_name, error->site()); });
-  }
+// How a program that ends early ends: noted in the record, then `closing` gives the console back and
+// tells the status.
+template <typename Closing>
+int End(std::optional<Console>& console, const ProgramEnd& end, const ProgramRecord& record,
+        const Closing& closing) noexcept {
   Note(record, [&] { return ProgramEndedLine(&end); });
   try {
-    if (const auto* error = dynamic_cast<const FatalError*>(&end)) return CloseWithError(console, module_name, *error);
-    if (console) console->Release();
-    return end.status();
+    return closing();
   } catch (const ProgramEnd& during_close) {
     // The console went away while the report was shown.
     if (console) console->Release();
@@ -77,6 +73,14 @@ int End(std::optional<Console>& console, std::string_view module_name, const Pro
   } catch (...) {
     return 255;
   }
+}
+
+// A fatal error ends with its report, noted at once, not after the report's prompt, which may wait long
+// for a key.
+int EndWithReport(std::optional<Console>& console, std::string_view module_name, const FatalError& error,
+                  const ProgramRecord& record) noexcept {
+  Note(record, [&] { return ErrorReportedLine(error.key(), module_name, error.site()); });
+  return End(console, error, record, [&] { return CloseWithError(console, module_name, error); });
 }
 
 }  // namespace
@@ -90,15 +94,18 @@ int RunProgram(std::string_view module_name, const std::function<void(Console&)>
     console->Release();
     Note(record, [] { return ProgramEndedLine(nullptr); });
     return 0;
+  } catch (const FatalError& error) {
+    return EndWithReport(console, module_name, error, record);
   } catch (const ProgramEnd& end) {
-    return End(console, module_name, end, record);
+    return End(console, end, record, [&] {
+      if (console) console->Release();
+      return end.status();
+    });
   } catch (const std::bad_alloc&) {
-    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kOutOfMemory), {}),
-               record);
+    return EndWithReport(console, module_name, FatalError(NumberedKey(ErrorNumber::kOutOfMemory), {}), record);
   } catch (const std::exception&) {
     // Whatever else went wrong ends through the same report, as an internal error.
-    return End(console, module_name, FatalError(kNumberedGroup + static_cast<int>(ErrorNumber::kInternalError), {}),
-               record);
+    return EndWithReport(console, module_name, FatalError(NumberedKey(ErrorNumber::kInternalError), {}), record);
   }
 }
 

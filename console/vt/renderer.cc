@@ -142,9 +142,8 @@ void Renderer::Redraw(const Grid& wanted, std::string& out) {
 std::string Renderer::Scroll(const Grid& wanted) {
   std::string out;
   if (full_redraw_) return out;  // the next Draw sends everything anyway
-  constexpr int kScrollBottom = 24;
   const int first = placement_.first_row();
-  const int last = std::min(kScrollBottom, placement_.last_row());
+  const int last = std::min(kScrollRows, placement_.last_row());
   if (last < first) return out;
   if (last > first) {
     // The terminal's own scroll, limited to the grid's rows, so that what it shows moves even where
@@ -162,16 +161,15 @@ std::string Renderer::Scroll(const Grid& wanted) {
     cursor_.reset();
   }
   const auto row_start = [](int row) { return CellIndex(row, 1); };
-  std::copy(shown_.begin() + row_start(2), shown_.begin() + row_start(kScrollBottom + 1),
-            shown_.begin() + row_start(1));
-  for (int index = 0; index < row_start(kScrollBottom); ++index) known_[index] = known_[index + kColumns];
+  std::copy(shown_.begin() + row_start(2), shown_.begin() + row_start(kScrollRows + 1), shown_.begin() + row_start(1));
+  for (int index = 0; index < row_start(kScrollRows); ++index) known_[index] = known_[index + kColumns];
   // The row the terminal blanked, and the grid's row 24 if it is below the visible rows.
-  for (const int row : {last, kScrollBottom}) {
+  for (const int row : {last, kScrollRows}) {
     for (int column = 1; column <= kColumns; ++column) known_[CellIndex(row, column)] = false;
   }
   DrawMarginsOfRow(placement_.top() + last, out);
   PayRun(out);
-  out += Draw(wanted, CellRange{row_start(last), CellIndex(kScrollBottom, kColumns)});
+  out += Draw(wanted, CellRange{row_start(last), CellIndex(kScrollRows, kColumns)});
   return out;
 }
 

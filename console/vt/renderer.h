@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "console/glyph_table.h"
 #include "console/grid_placement.h"
 #include "console/screen_cell.h"
+#include "console/vt/glyph_table.h"
 #include "console/vt/terminal_profile.h"
 
 namespace console {

@@ -8,52 +8,41 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
 #include "console/vt/terminal_modes.h"
 #include "console/vt/terminal_profile.h"
+#include "console/vt/terminal_replies.h"
 
 namespace console {
 
-// One reply of a terminal, by its form.
-struct Reply {
-  enum class Kind {
-    kCursorPosition,    // CSI row ; column R (or CSI ? row ; column ; page R)
-    kDeviceAttributes,  // CSI ? class ; features … c
-    kKeyboardFlags,     // CSI ? flags u (the kitty keyboard protocol)
-    kModeReport,        // CSI ? mode ; value $ y
-    kPaletteEntry,      // OSC 4 ; slot ; rgb:r/g/b, ended by BEL or ST
-  };
-  Kind kind;
-  int first = 0;   // the row, the class, the flags, the mode, the slot
-  int second = 0;  // the column, the mode's value
-  Rgb colour{};
-
-  friend bool operator==(const Reply&, const Reply&) = default;
-};
-
-// A reply's bytes as one of the forms above; nullopt for any other reply or a malformed one.
-std::optional<Reply> ParseReply(std::string_view bytes);
+// Where the cursor is: answered by a cursor report.
+inline constexpr std::string_view kCursorQuestion = "\x1b[6n";
 
 // The questions, for one write before anything is drawn. They end with cursor reports, which every
 // terminal answers in order after the rest: the last one's answer means that whatever was not answered
-// before it is not there. `glyph` is the paint's form of a character that is not ASCII.
+// before it is not there. `glyph` is the paint's form of a character that is not ASCII. The repeat tests
+// are written black on black with the cursor hidden, where the first paint covers them; the pen and the
+// cursor are the terminal's again only with the reset.
 std::string QuestionBytes(const TerminalProfile& named, std::string_view glyph);
 // How many cursor reports the questions ask for.
 inline constexpr int kCursorQuestions = 3;
 
+// What the replies to the questions that `named` asks say.
 class TerminalAnswers {
  public:
-  // One reply that came for the questions, in the order they came; any other is ignored.
-  void Take(std::string_view bytes);
+  explicit TerminalAnswers(const TerminalProfile& named);
+  // One reply that came for the questions, in the order they came; a reply to a question not asked is
+  // ignored.
+  void Take(const Reply& reply);
   // The last question was answered.
   bool complete() const { return cursor_reports_.size() == kCursorQuestions; }
   // Where the cursor was before the questions moved it, if the terminal said.
   std::optional<CursorReport> start_cursor() const;
-  // `named` (what TERM says) with what the terminal answered; `named` itself where it did not answer
-  // the last question in time.
-  TerminalProfile ProfileFrom(const TerminalProfile& named) const;
+  // The named profile (what TERM says) with what the terminal answered; the named one itself where it
+  // did not answer the last question in time.
+  TerminalProfile Profile() const;
 
  private:
+  TerminalProfile named_;
   std::vector<CursorReport> cursor_reports_;
   std::optional<int> keyboard_flags_;
   std::optional<int> synchronized_output_mode_;

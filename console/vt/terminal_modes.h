@@ -8,14 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/vt/rgb.h"
 #include "console/vt/terminal_profile.h"
 
 namespace console {
 
-struct Rgb {
-  uint8_t red, green, blue;
-  friend bool operator==(Rgb, Rgb) = default;
-};
 // The 16 entries of a terminal palette, in ANSI order (1 is red, 4 blue).
 using Palette = std::array<Rgb, 16>;
 

@@ -11,8 +11,6 @@ namespace console {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::string Lower(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -56,7 +54,7 @@ constexpr FamilyName kOtherFamily{"", TerminalFamily::kOther, KeyDialect::kXterm
 
 FamilyName NamedBy(std::string_view term, bool inside_tmux) {
   for (FamilyName name : kFamilyNames) {
-    if (!StartsWith(term, name.term_prefix)) continue;
+    if (!term.starts_with(name.term_prefix)) continue;
     // tmux calls itself "screen" unless configured otherwise; its keys stay those that TERM names.
     if (name.family == TerminalFamily::kScreen && inside_tmux) name.family = TerminalFamily::kTmux;
     return name;
@@ -121,8 +119,10 @@ TerminalProfile ProfileFor(const TerminalEnvironment& environment) {
   profile.palette = PaletteFor(profile.family, profile.colours, environment.virtual_console);
   profile.repeats = RepeatsFor(profile.family);
   profile.kitty_keyboard = profile.family == TerminalFamily::kKitty;
-  // GNU screen erases in the default colours unless configured otherwise; of others we do not know.
-  profile.erases_in_colour = profile.family != TerminalFamily::kScreen && profile.family != TerminalFamily::kOther;
+  // Only the Linux console is known to erase in the current background. GNU screen erases in the default
+  // colours unless configured otherwise, also where TERM inside it names an xterm; blanks written out
+  // (repeated where that works) are right everywhere.
+  profile.erases_in_colour = profile.linux_console();
   return profile;
 }
 

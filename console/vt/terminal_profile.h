@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "console/key_table.h"
+#include "console/vt/key_sequences.h"
 
 namespace console {
 
@@ -33,9 +33,9 @@ struct TerminalProfile {
   KeyDialect keys = KeyDialect::kXterm;  // the sequences its keys send
   PaletteControl palette = PaletteControl::kNone;
   Repeats repeats = Repeats::kAll;
-  // Erasing fills with the current background colour (the terminfo flag bce), so black margins can be
-  // erased instead of written cell by cell.
-  bool erases_in_colour = true;
+  // Erasing is known to fill with the current background colour (the terminfo flag bce), so black
+  // margins can be erased instead of written out.
+  bool erases_in_colour = false;
   // Keys can be switched to the kitty keyboard protocol (a game may leave its flags pushed).
   bool kitty_keyboard = false;
   // Holds what it shows between CSI ? 2026 h and l (synchronized output).

@@ -117,6 +117,37 @@ TEST_P(TerminalRepeats, MenuIsExactAndRepeatsOnlyWhereTheyWork) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalRepeats, testing::ValuesIn(kRepeatCases), CaseName<RepeatCase>);
 
+// Cursor reports typed before the menu starts, saying that the repeats worked, are no answers: on a
+// terminal without REP the menu is whole and the paint repeats nothing.
+TEST_F(TerminalAnswers, ReportsTypedBeforeTheStartAreNoAnswers) {
+  dir_.Write("quamenu.dat", "true\r\ngeheim\r\ntrue\r\n");
+  PtyOptions options = MenuOptions(dir_, "xterm-256color");
+  // The menu starts only once the reports wait in the terminal's input.
+  options.argv = {"/bin/sh", "-c", "while [ ! -e go ]; do sleep 0.01; done; exec \"$0\"", QUASTART_PATH};
+  options.terminal = {.repeats = false};
+  MenuTest::Start(options);
+  ASSERT_TRUE(session_->Type("\x1b[1;1R\x1b[2;5R\x1b[2;9R"));
+  ASSERT_TRUE(session_->WaitFor([&] { return session_->Output().find("2;9R") != std::string::npos; }, kTimeout))
+      << "the typed reports are echoed while they wait";
+  dir_.Write("go", "");
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  ExpectMenu(1);
+  EXPECT_EQ(Repeats(session_->Output()) - kQuestionRepeats, 0);
+}
+
+// A cursor report that comes after the wait for the answers is dropped, never a key: on row 1 it has
+// Ctrl+F3's form and would make the typed password wrong.
+TEST_F(TerminalAnswers, LateCursorReportNeverLandsInThePassword) {
+  WriteGame("");
+  Start("xterm-256color", {.answers = false});
+  ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+  ASSERT_TRUE(OpenPasswordPrompt(*session_));
+  ASSERT_TRUE(session_->Type("\x1b[1;5R"));
+  ASSERT_TRUE(session_->Type("geheim\r"));
+  ASSERT_TRUE(session_->WaitForExit(kTimeout)) << "the password was not taken";
+  EXPECT_EQ(session_->ExitStatus(), 0);
+}
+
 // A name outside the known families still gets every input mode a game left switched off.
 TEST_F(TerminalAnswers, MousePasteAndFocusAreOffAfterThePasswordExitUnderAnyName) {
   const int modes[] = {1000, 1002, 1003, 1006, 2004, 1004};

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/key_decoder.h"
+#include "console/vt/key_decoder.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace tests {

@@ -1,5 +1,5 @@
 // Stand-ins for the glyphs a console font lacks, checked with the maps of Debian's console fonts.
-#include "console/font_fallback.h"
+#include "console/vt/font_fallback.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/glyph_table.h"
 #include "console/utf8.h"
+#include "console/vt/glyph_table.h"
 
 namespace tests {
 namespace {

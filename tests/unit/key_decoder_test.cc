@@ -1,5 +1,5 @@
 // KeyDecoder and its tables: what each terminal family sends, fed whole and in pieces, to PC key strings.
-#include "console/key_decoder.h"
+#include "console/vt/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,11 @@
 namespace tests {
 namespace {
 
+using console::CursorReport;
 using console::KeyDecoder;
 using console::KeyDialect;
 using console::KeyString;
+using console::Reply;
 using std::string_literals::operator""s;
 
 KeyString Ext(int scan) { return KeyString{'\0', static_cast<char>(scan)}; }
@@ -315,21 +317,24 @@ TEST(KeyDecoderTest, FlushDiscardsEverythingHeld) {
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ext(45)});
 }
 
-// The replies taken so far, joined.
-std::string Replies(KeyDecoder& decoder) {
-  std::string joined;
-  for (const std::string& reply : decoder.TakeReplies()) joined += reply;
-  return joined;
+// The replies taken so far.
+std::vector<Reply> Replies(KeyDecoder& decoder) { return decoder.TakeReplies(); }
+
+std::vector<Reply> Reports(std::initializer_list<CursorReport> reports) {
+  std::vector<Reply> replies;
+  for (const CursorReport report : reports)
+    replies.push_back({Reply::Kind::kCursorPosition, report.row, report.column});
+  return replies;
 }
 
 TEST(KeyDecoderTest, CursorReportTakenOnlyWhileOutstandingAndKeysKeepTheirOrder) {
-  const std::vector<std::string> replies = {
-      "\x1b[12;40R",
-      "\x1b[1;2R",  // Shift+F3's bytes, but a report is outstanding
-      "\x1b[?5;7;1R",
+  const std::pair<std::string, CursorReport> replies[] = {
+      {"\x1b[12;40R", {12, 40}},
+      {"\x1b[1;2R", {1, 2}},  // Shift+F3's bytes, but a report is outstanding
+      {"\x1b[?5;7;1R", {5, 7}},
   };
   const std::vector<KeyString> typed = {Ext(72), Ch('q'), Ext(80)};
-  for (const std::string& reply : replies) {
+  for (const auto& [reply, report] : replies) {
     const std::string bytes = "\x1b[Aq" + reply + "\x1b[B";
     for (size_t split = 0; split < bytes.size(); ++split) {
       SCOPED_TRACE(Visible(reply) + " split after " + std::to_string(split));
@@ -337,10 +342,10 @@ TEST(KeyDecoderTest, CursorReportTakenOnlyWhileOutstandingAndKeysKeepTheirOrder)
       KeyDecoder decoder(KeyDialect::kXterm);
       decoder.ExpectReplies(1);
       decoder.Feed(bytes.substr(0, split));
-      std::string taken = Replies(decoder);
+      std::vector<Reply> taken = Replies(decoder);
       decoder.Feed(bytes.substr(split));
-      taken += Replies(decoder);
-      EXPECT_EQ(taken, reply);
+      for (const Reply& later : Replies(decoder)) taken.push_back(later);
+      EXPECT_EQ(taken, Reports({report}));
       EXPECT_FALSE(decoder.replies_expected());
       EXPECT_EQ(Drain(decoder), typed);
       // Or it reads keys first; the report is kept for it.
@@ -351,11 +356,11 @@ TEST(KeyDecoderTest, CursorReportTakenOnlyWhileOutstandingAndKeysKeepTheirOrder)
       reader.Feed(bytes.substr(split));
       for (KeyString& key : Drain(reader)) keys.push_back(std::move(key));
       EXPECT_EQ(keys, typed);
-      EXPECT_EQ(Replies(reader), reply);
+      EXPECT_EQ(Replies(reader), Reports({report}));
       // Taken: the same bytes are a key again, or dropped.
       reader.Feed("\x1b[1;2R\x1b[12;40R");
       EXPECT_EQ(Drain(reader), std::vector<KeyString>{Ext(86)}) << "Shift+F3, then the unasked reply dropped";
-      EXPECT_EQ(Replies(reader), "");
+      EXPECT_TRUE(Replies(reader).empty());
     }
   }
 }
@@ -365,21 +370,62 @@ TEST(KeyDecoderTest, CursorReportAfterEscOrCancel) {
   decoder.ExpectReplies(1);
   // Esc pressed just before the reply came: not an Alt prefix to the report.
   decoder.Feed("\x1b\x1b[3;4R");
-  EXPECT_EQ(Replies(decoder), "\x1b[3;4R");
+  EXPECT_EQ(Replies(decoder), Reports({{3, 4}}));
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ch(27)});
 
   // An over-long junk sequence typed before the reply does not hide it.
   decoder.ExpectReplies(1);
   decoder.Feed("\x1b[" + std::string(2 * KeyDecoder::kMaxSequenceBytes, '9') + "~q\x1b[5;6R");
-  EXPECT_EQ(Replies(decoder), "\x1b[5;6R");
+  EXPECT_EQ(Replies(decoder), Reports({{5, 6}}));
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ch('q')});
 
   decoder.ExpectReplies(1);
   decoder.CancelReplies();
   decoder.Feed("\x1b[12;40R");
-  EXPECT_EQ(Replies(decoder), "");
+  EXPECT_TRUE(Replies(decoder).empty());
   EXPECT_EQ(Drain(decoder), std::vector<KeyString>{});
   EXPECT_TRUE(decoder.Empty());
+}
+
+// A report that comes after the wait answers a question asked earlier: on row 1 it has the form of F3
+// with a modifier (CSI 1;5R is Ctrl+F3), and it must not land in the password as a key; the next
+// question's answer is the report after it. Once every late one came, those bytes are keys again.
+TEST(KeyDecoderTest, LateCursorReportIsDroppedNeverAKey) {
+  for (const std::string& late : {"\x1b[1;5R"s, "\x1b[1;2R"s, "\x1b[?1;5R"s}) {
+    SCOPED_TRACE(Visible(late));
+    KeyDecoder decoder(KeyDialect::kXterm);
+    decoder.ExpectReplies(2);
+    decoder.Feed("\x1b[7;3R");
+    EXPECT_EQ(Replies(decoder), Reports({{7, 3}}));
+    decoder.CancelReplies();
+    decoder.Feed("a" + late + "b");
+    EXPECT_EQ(Drain(decoder), (std::vector<KeyString>{Ch('a'), Ch('b')}));
+    decoder.Feed("\x1b[1;5R");
+    EXPECT_EQ(Drain(decoder), std::vector<KeyString>{Ext(96)}) << "no report outstanding: Ctrl+F3";
+
+    KeyDecoder asking(KeyDialect::kXterm);
+    asking.ExpectReplies(1);
+    asking.CancelReplies();
+    asking.Flush();
+    asking.ExpectReplies(1);
+    asking.Feed(late + "\x1b[12;40R");
+    EXPECT_EQ(Replies(asking), Reports({{12, 40}})) << "the late report answers the earlier question";
+    EXPECT_FALSE(asking.replies_expected());
+    EXPECT_TRUE(Drain(asking).empty());
+  }
+}
+
+// One parameter reader for keys and replies: a field of six digits is neither a report that ends the
+// wait nor a key.
+TEST(KeyDecoderTest, OverLongNumberIsNoReportAndNoKey) {
+  KeyDecoder decoder(KeyDialect::kXterm);
+  decoder.ExpectReplies(1);
+  decoder.Feed("\x1b[123456;1R\x1b[1;123456R");
+  EXPECT_TRUE(Replies(decoder).empty());
+  EXPECT_TRUE(decoder.replies_expected());
+  EXPECT_TRUE(Drain(decoder).empty());
+  decoder.Feed("\x1b[65535;65535R");
+  EXPECT_EQ(Replies(decoder), Reports({{65535, 65535}}));
 }
 
 TEST(KeyDecoderTest, OverLongSequenceIsDroppedWithItsRest) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/glyph_table.h"
+#include "console/vt/glyph_table.h"
 #include "console/vt/terminal_profile.h"
 
 namespace tests {
@@ -265,8 +265,10 @@ using console::TerminalFamily;
 constexpr TerminalProfile kAnsi{.colours = ColourDepth::kAnsi16};
 constexpr TerminalProfile kCube{.colours = ColourDepth::kCube256};
 constexpr TerminalProfile kTrue{.colours = ColourDepth::kTrueColour};
-constexpr TerminalProfile kLinux{
-    .colours = ColourDepth::kAnsi16, .family = TerminalFamily::kLinuxConsole, .repeats = Repeats::kNone};
+constexpr TerminalProfile kLinux{.colours = ColourDepth::kAnsi16,
+                                 .family = TerminalFamily::kLinuxConsole,
+                                 .repeats = Repeats::kNone,
+                                 .erases_in_colour = true};
 constexpr TerminalProfile kAsciiCube{.colours = ColourDepth::kCube256, .glyphs = console::GlyphSet::kAscii};
 // tmux repeats only ASCII characters; GNU screen nothing.
 constexpr TerminalProfile kTmux{
@@ -481,7 +483,7 @@ TEST(RendererOutputTest, ResizeRedrawsAtTheNewPlace) {
   }
 }
 
-// A broken emulator's size counts as the bound: the grid centred in it, the margins erased, and the
+// A broken emulator's size counts as the bound: the grid centred in it, the margins drawn, and the
 // bytes of a full draw a few per margin row, not one per cell.
 TEST(RendererOutputTest, HugeSizeCountsAsTheBound) {
   console::Renderer renderer(kCube, console::Utf8Glyphs());
@@ -494,6 +496,39 @@ TEST(RendererOutputTest, HugeSizeCountsAsTheBound) {
   terminal.Feed("\x1b[0;31;45m\x1b[2J");  // margins that are not black unless drawn
   terminal.Feed(bytes);
   EXPECT_EQ(Differences(terminal, grid, kCube), "");
+}
+
+// Under GNU screen an erase leaves the outer terminal's default colour, also where TERM inside it names an
+// xterm: the margins are written out as black blanks, repeated where the terminal repeats, and erased only
+// where erasing is known to fill with the background.
+TEST(RendererOutputTest, MarginsAreWrittenOutUnlessErasingIsKnownToFill) {
+  struct Case {
+    const char* name;
+    console::TerminalEnvironment environment;
+    bool erases;
+    std::size_t bound;
+  };
+  const Case cases[] = {
+      {"xterm-256color, perhaps inside screen", {"xterm-256color", "", "UTF-8"}, false, 3000},
+      {"xterm", {"xterm", "", "UTF-8"}, false, 3000},
+      {"GNU screen", {"screen", "", "UTF-8"}, false, 9000},
+      {"the Linux console", {"linux", "", "UTF-8", false, true}, true, 9000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalProfile profile = console::ProfileFor(c.environment);
+    console::Renderer renderer(profile, console::Utf8Glyphs());
+    renderer.Resize(30, 100);
+    const std::string bytes = renderer.Draw(Uniform({'x', CellAttribute{0x1E}}));
+    const bool erases = bytes.find("\x1b[K") != std::string::npos || bytes.find("\x1b[1K") != std::string::npos ||
+                        bytes.find("\x1b[2K") != std::string::npos;
+    EXPECT_EQ(erases, c.erases);
+    EXPECT_LT(bytes.size(), c.bound);
+    VirtualTerminal terminal(30, 100);
+    terminal.Feed("\x1b[0;31;45m\x1b[2J");
+    terminal.Feed(bytes);
+    EXPECT_EQ(Differences(terminal, Uniform({'x', CellAttribute{0x1E}}), profile), "");
+  }
 }
 
 TEST(RendererGlyphTest, EveryCodeDrawsAsItsGlyphInOneCell) {

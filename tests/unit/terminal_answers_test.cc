@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/vt/key_decoder.h"
 
 namespace tests {
 namespace {
@@ -24,12 +24,19 @@ using console::TerminalAnswers;
 using console::TerminalFamily;
 using console::TerminalProfile;
 using Kind = console::Reply::Kind;
+using Status = console::RecognisedReply::Status;
+
+// The replies the decoder found, taken by the answers.
+void TakeAll(KeyDecoder& decoder, TerminalAnswers& answers) {
+  for (const Reply& reply : decoder.TakeReplies()) answers.Take(reply);
+}
 
 struct ReplyCase {
   std::string bytes;
   std::optional<Reply> reply;
 };
 
+// Each form whole, and every shorter start of it only a start: later bytes may still finish it.
 TEST(TerminalAnswersTest, EveryReplyFormIsRead) {
   const ReplyCase cases[] = {
       {"\x1b[12;40R", Reply{Kind::kCursorPosition, 12, 40, {}}},
@@ -57,13 +64,47 @@ TEST(TerminalAnswersTest, EveryReplyFormIsRead) {
       {"\x1b]4;3;rgb:aaaa/5555\a", std::nullopt},
       {"\x1b]4;3;rgb:aaaaa/5555/0000\a", std::nullopt},
       {"\x1b]4;3;rgb:zz/55/00\a", std::nullopt},
-      // urxvt 9.30 ends it with a bare ESC, which the decoder leaves to what follows.
-      {"\x1b]4;3;rgb:aaaa/5555/0000", Reply{Kind::kPaletteEntry, 3, 0, {0xaa, 0x55, 0x00}}},
       {"\x1b]11;rgb:0000/0000/0000\a", std::nullopt},
   };
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.bytes.substr(1));
     EXPECT_EQ(console::ParseReply(c.bytes), c.reply);
+    if (!c.reply) continue;
+    for (std::size_t length = 1; length < c.bytes.size(); ++length) {
+      EXPECT_EQ(console::RecogniseReply(c.bytes.substr(0, length)).status, Status::kPartial) << length;
+    }
+  }
+}
+
+// What follows a reply is not part of it; bytes that cannot become one are not mine at once.
+TEST(TerminalAnswersTest, RecognisersSayCompletePartialOrNotMine) {
+  struct Case {
+    std::string bytes;
+    Status status;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"\x1b[12;40R\x1b[A", Status::kComplete, 8},
+      // urxvt 9.30 ends a palette entry with a bare ESC, which belongs to what follows.
+      {"\x1b]4;3;rgb:aaaa/5555/0000\x1b\x1b[2;2R", Status::kComplete,
+       std::string("\x1b]4;3;rgb:aaaa/5555/0000").size()},
+      {"\x1b]4;3;rgb:aaaa/5555/0000\x1b", Status::kPartial, 0},
+      {"\x1b[", Status::kPartial, 0},
+      {"\x1b[A", Status::kNotMine, 0},
+      {"\x1b[1;5~", Status::kNotMine, 0},
+      {"\x1bOR", Status::kNotMine, 0},
+      {"a", Status::kNotMine, 0},
+      {"\x1b]4;3;rgb:aa\x07", Status::kNotMine, 0},
+      {"\x1b[?" + std::string(console::kMaxReplyBytes, '1'), Status::kNotMine, 0},
+      {"\x1b]4;" + std::string(console::kMaxReplyBytes, '1'), Status::kNotMine, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(1));
+    const console::RecognisedReply recognised = console::RecogniseReply(c.bytes);
+    EXPECT_EQ(recognised.status, c.status);
+    if (c.status == Status::kComplete) {
+      EXPECT_EQ(recognised.length, c.length);
+    }
   }
 }
 
@@ -150,16 +191,16 @@ TEST(TerminalAnswersTest, BatchSplitAtEveryByteAmongKeys) {
     for (std::size_t split = 0; split <= bytes.size(); ++split) {
       SCOPED_TRACE(std::string(batch.name) + ", split after " + std::to_string(split));
       KeyDecoder decoder(KeyDialect::kXterm);
-      TerminalAnswers answers;
+      TerminalAnswers answers(kNamedXterm);
       decoder.ExpectReplies(console::kCursorQuestions);
       for (const std::string& piece : {bytes.substr(0, split), bytes.substr(split)}) {
         decoder.Feed(piece);
-        for (const std::string& reply : decoder.TakeReplies()) answers.Take(reply);
+        TakeAll(decoder, answers);
       }
       EXPECT_FALSE(decoder.replies_expected());
       ASSERT_TRUE(answers.complete());
       EXPECT_EQ(Drain(decoder), typed);
-      const TerminalProfile profile = answers.ProfileFrom(kNamedXterm);
+      const TerminalProfile profile = answers.Profile();
       EXPECT_EQ(profile.repeats, batch.repeats);
       EXPECT_EQ(profile.kitty_keyboard, batch.kitty_keyboard);
       EXPECT_EQ(profile.synchronized_output, batch.synchronized_output);
@@ -180,14 +221,14 @@ TEST(TerminalAnswersTest, UrxvtPaletteReplyEndedByABareEsc) {
   for (std::size_t split = 0; split <= bytes.size(); ++split) {
     SCOPED_TRACE("split after " + std::to_string(split));
     KeyDecoder decoder(KeyDialect::kRxvt);
-    TerminalAnswers answers;
+    TerminalAnswers answers(kNamedXterm);
     decoder.ExpectReplies(console::kCursorQuestions);
     for (const std::string& piece : {bytes.substr(0, split), bytes.substr(split)}) {
       decoder.Feed(piece);
-      for (const std::string& reply : decoder.TakeReplies()) answers.Take(reply);
+      TakeAll(decoder, answers);
     }
     ASSERT_TRUE(answers.complete());
-    const TerminalProfile profile = answers.ProfileFrom(kNamedXterm);
+    const TerminalProfile profile = answers.Profile();
     EXPECT_EQ(profile.repeats, Repeats::kNone);
     EXPECT_EQ(profile.colours, ColourDepth::kCube256) << "the set did not take, the cube is there";
     decoder.Expire();
@@ -204,14 +245,14 @@ TEST(TerminalAnswersTest, MissingOrLateAnswersLeaveTheNamedProfile) {
   for (std::size_t split = 0; split <= late.size(); ++split) {
     SCOPED_TRACE("late split after " + std::to_string(split));
     KeyDecoder decoder(KeyDialect::kXterm);
-    TerminalAnswers answers;
+    TerminalAnswers answers(named);
     decoder.ExpectReplies(console::kCursorQuestions);
     decoder.Feed(in_time);
-    for (const std::string& reply : decoder.TakeReplies()) answers.Take(reply);
+    TakeAll(decoder, answers);
     decoder.CancelReplies();
     EXPECT_FALSE(answers.complete());
     EXPECT_EQ(answers.start_cursor(), (CursorReport{1, 1}));
-    const TerminalProfile profile = answers.ProfileFrom(named);
+    const TerminalProfile profile = answers.Profile();
     EXPECT_EQ(profile.repeats, Repeats::kAll);
     EXPECT_TRUE(profile.kitty_keyboard);
     EXPECT_FALSE(profile.synchronized_output);
@@ -223,8 +264,8 @@ TEST(TerminalAnswersTest, MissingOrLateAnswersLeaveTheNamedProfile) {
     EXPECT_EQ(keys, std::vector<KeyString>{KeyString(1, 'z')});
   }
   // No answer at all.
-  EXPECT_EQ(TerminalAnswers().start_cursor(), std::nullopt);
-  EXPECT_EQ(TerminalAnswers().ProfileFrom(named).repeats, Repeats::kAll);
+  EXPECT_EQ(TerminalAnswers(named).start_cursor(), std::nullopt);
+  EXPECT_EQ(TerminalAnswers(named).Profile().repeats, Repeats::kAll);
 }
 
 // The questions end with the cursor reports, the last after the glyph's repeat, and the palette is set
@@ -244,6 +285,98 @@ TEST(TerminalAnswersTest, QuestionsEndWithTheRepeatTests) {
   EXPECT_NE(with_palette.find("\x1b[?2026$p"), std::string::npos);
   const TerminalProfile tmux{.family = TerminalFamily::kTmux, .repeats = Repeats::kAsciiOnly};
   EXPECT_EQ(console::QuestionBytes(tmux, glyph).find("\x1b]"), std::string::npos);
+  // The tests' cells are written black on black with the cursor hidden, so that nothing of them shows
+  // before the paint covers them.
+  for (const TerminalProfile& named : {kNamedXterm, tmux}) {
+    const std::string questions = console::QuestionBytes(named, glyph);
+    const std::size_t place = questions.find("\x1b[2H");
+    const std::string hidden_black = "\x1b[?25l\x1b[0;30;40m";
+    EXPECT_EQ(questions.find(hidden_black), place - hidden_black.size());
+    EXPECT_EQ(questions.find("\x1b[?25h"), std::string::npos);
+  }
+}
+
+// The palette goes by the answer to the question wherever it was asked, whatever TERM says; an answer
+// to a question that was not asked changes nothing.
+TEST(TerminalAnswersTest, PaletteByTheAnswerWhereAsked) {
+  using console::TerminalEnvironment;
+  const std::string vga_brown = "\x1b]4;3;rgb:aaaa/5555/0000\x1b\\";
+  const std::string theme_yellow = "\x1b]4;3;rgb:cdcd/cdcd/0000\x1b\\";
+  const std::string cube = "\x1b]4;130;rgb:afaf/5f5f/0000\x1b\\";
+  struct Case {
+    const char* name;
+    TerminalEnvironment environment;
+    std::vector<std::string> palette_replies;
+    bool asked;
+    bool set_sent;
+    PaletteControl palette;
+    ColourDepth colours;
+  };
+  const Case cases[] = {
+      {"TERM=xterm, the set took",
+       {"xterm", "", "UTF-8"},
+       {vga_brown, cube},
+       true,
+       true,
+       PaletteControl::kOsc4,
+       ColourDepth::kAnsi16},
+      {"xterm under TERM=dumb: asked alone",
+       {"dumb", "", "UTF-8"},
+       {theme_yellow},
+       true,
+       false,
+       PaletteControl::kOsc4,
+       ColourDepth::kAnsi16},
+      {"mlterm", {"mlterm", "", "UTF-8"}, {theme_yellow}, true, false, PaletteControl::kOsc4, ColourDepth::kAnsi16},
+      {"TERM unset, no answer", {"", "", "UTF-8"}, {}, true, false, PaletteControl::kNone, ColourDepth::kAnsi16},
+      {"xterm under TERM=linux, not a virtual console",
+       {"linux", "", "UTF-8"},
+       {theme_yellow},
+       true,
+       false,
+       PaletteControl::kOsc4,
+       ColourDepth::kAnsi16},
+      {"the Linux console keeps its own sequence",
+       {"linux", "", "UTF-8", false, true},
+       {theme_yellow, cube},
+       false,
+       false,
+       PaletteControl::kLinuxConsole,
+       ColourDepth::kAnsi16},
+      {"tmux is not asked",
+       {"screen", "", "UTF-8", true},
+       {theme_yellow, cube},
+       false,
+       false,
+       PaletteControl::kNone,
+       ColourDepth::kAnsi16},
+      {"256 colours are not asked",
+       {"xterm-256color", "", "UTF-8"},
+       {theme_yellow},
+       false,
+       false,
+       PaletteControl::kNone,
+       ColourDepth::kCube256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalProfile named = console::ProfileFor(c.environment);
+    const std::string questions = console::QuestionBytes(named, "\u2593");
+    EXPECT_EQ(questions.find("\x1b]4;3;?\x1b\\") != std::string::npos, c.asked);
+    EXPECT_EQ(questions.find(console::Osc4(console::VgaPalette())) != std::string::npos, c.set_sent);
+    TerminalAnswers answers(named);
+    std::vector<std::string> replies = {"\x1b[1;1R"};
+    replies.insert(replies.end(), c.palette_replies.begin(), c.palette_replies.end());
+    replies.insert(replies.end(), {"\x1b[2;2R", "\x1b[2;3R"});
+    for (const std::string& bytes : replies) {
+      const std::optional<Reply> reply = console::ParseReply(bytes);
+      ASSERT_TRUE(reply.has_value());
+      answers.Take(*reply);
+    }
+    ASSERT_TRUE(answers.complete());
+    EXPECT_EQ(answers.Profile().palette, c.palette);
+    EXPECT_EQ(answers.Profile().colours, c.colours);
+  }
 }
 
 }  // namespace

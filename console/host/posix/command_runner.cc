@@ -176,6 +176,8 @@ void TakeForeground(int tty_fd) {
 
 }  // namespace
 
+void SetInterruptsIgnored(bool ignored) { signal_bridge::SetInterruptsIgnored(ignored); }
+
 CommandRun RunHandedOver(Console& console, const Text& command_line) {
   const std::string interpreter = Interpreter();
   // The interpreter reads UTF-8; control bytes such as a tab stay what they are in a command.
@@ -192,10 +194,6 @@ CommandRun RunHandedOver(Console& console, const Text& command_line) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   // Job control only where we own the terminal's foreground.
   const bool own_group = tty_fd >= 0 && tcgetpgrp(tty_fd) == getpgrp();
-  // Ignored from before the hand-over to after the take-back: in between the terminal is in the
-  // user's settings, where Ctrl+C or Ctrl+\ typed as the command starts or ends would end the menu.
-  signal_bridge::SetInterruptsIgnored(true);
-  console.HandOver();
   signal_bridge::SetEndDeferred(true);
   const auto start = std::chrono::steady_clock::now();
   const Started started = StartCommand(interpreter.c_str(), arguments.data(), own_group);
@@ -212,8 +210,6 @@ CommandRun RunHandedOver(Console& console, const Text& command_line) {
   run.record.leftovers_ended = static_cast<int>(EndLeftovers(kLeftoverBound));
   signal_bridge::SetEndDeferred(false);
   if (own_group) TakeForeground(tty_fd);
-  run.record.changed_settings = console.TakeBack();
-  signal_bridge::SetInterruptsIgnored(false);
   if (failure == ENOMEM || failure == EAGAIN) {
     run.outcome = CommandOutcome::kOutOfMemory;
   } else if (failure != 0) {

@@ -1,4 +1,5 @@
-// Taking the console over, giving it back, and the closing steps of a fatal error.
+// Taking the terminal over and giving it back: the take-over's steps in order, and what the console
+// does between keys.
 #include "console/host/console.h"
 
 #include <langinfo.h>
@@ -15,18 +16,18 @@
 
 #include "console/cp437.h"
 #include "console/error_report.h"
-#include "console/font_fallback.h"
 #include "console/host/posix/console_font.h"
-#include "console/host/posix/keyboard.h"
 #include "console/host/posix/mode_guard.h"
 #include "console/host/posix/raw_mode.h"
 #include "console/host/posix/signal_bridge.h"
 #include "console/host/posix/terminal.h"
+#include "console/host/posix/terminal_keyboard.h"
 #include "console/host/posix/terminal_probe.h"
-#include "console/host/posix/terminal_screen.h"
 #include "console/host/program_host.h"
 #include "console/run_error.h"
+#include "console/vt/font_fallback.h"
 #include "console/vt/terminal_profile.h"
+#include "console/vt/terminal_session.h"
 
 namespace console {
 
@@ -69,39 +70,39 @@ struct Console::Parts {
   // Where the terminal's cursor is, as a grid position, if it tells.
   std::optional<CursorPosition> AskCursor();
 
-  Terminal terminal;        // which descriptors are the console
-  SignalBridge signals;     // from here on any signal gives the terminal back
-  TerminalProfile profile;  // what TERM says the terminal shows and accepts
-  RawMode raw;              // the user's settings remembered, raw mode entered
-  ModeGuard modes;          // the reset handed to the handlers; the set-up goes with the first output
-  Keyboard keyboard;        // reads and decodes keys
-  GlyphTable glyphs;        // how each code is drawn
-  TerminalProbe probe;      // what the terminal answered, before anything is drawn
-  TerminalScreen output;    // renders the grid
-  TextScreen screen;        // the model, from the console's cursor on
+  Terminal terminal;          // which descriptors are the console
+  SignalBridge signals;       // from here on any signal gives the terminal back
+  TerminalProfile profile;    // what TERM says the terminal shows and accepts, then what it answered
+  RawMode raw;                // the user's settings remembered, raw mode entered
+  GlyphTable glyphs;          // how each code is drawn
+  TerminalSession session;    // what the terminal was sent and is owed; the set-up goes with the first output
+  ModeGuard modes;            // the reset handed to the handlers, and sent when the console goes
+  TerminalKeyboard keyboard;  // reads and decodes keys
+  TerminalProbe probe;        // what the terminal answered, before anything is drawn
+  TextScreen screen;          // the model, from the console's cursor on, drawn by the session
 };
 
 Console::Parts::Parts()
     : signals(terminal.tty_fd(), terminal.screen_fd()),
       profile(DetectProfile(terminal.tty_fd())),
       raw(terminal),
-      modes(terminal, profile, OwnPalette(profile, terminal.tty_fd())),
-      keyboard(terminal, profile.keys),
       glyphs(GlyphsFor(profile, terminal.tty_fd())),
-      probe(terminal, keyboard, modes, profile, glyphs),
-      output(terminal, modes, Renderer(probe.profile(), glyphs)),
-      screen(output, StartCursor()) {}
+      session(terminal, profile, glyphs, OwnPalette(profile, terminal.tty_fd())),
+      modes(session),
+      keyboard(terminal, profile.keys),
+      probe(terminal, keyboard, session, modes, profile, glyphs),
+      screen(session, StartCursor()) {}
 
 std::optional<CursorPosition> Console::Parts::StartCursor() const {
   const std::optional<CursorReport> report = probe.start_cursor();
   if (!report) return std::nullopt;
-  return output.GridPosition(*report);
+  return session.GridPosition(*report);
 }
 
 std::optional<CursorPosition> Console::Parts::AskCursor() {
   const std::optional<CursorReport> report = probe.AskCursor();
   if (!report) return std::nullopt;
-  return output.GridPosition(*report);
+  return session.GridPosition(*report);
 }
 
 Console::Console() : parts_(std::make_unique<Parts>()) {
@@ -118,18 +119,18 @@ bool Console::output_is_console() const { return parts_->terminal.output_is_term
 // What was drawn is shown in full before a key is read or the program sleeps.
 KeyString Console::PollKey() {
   Service();
-  parts_->output.EndFrame();
+  parts_->session.EndFrame();
   return parts_->keyboard.PollKey();
 }
 
 void Console::WaitForKey() {
-  parts_->output.EndFrame();
+  parts_->session.EndFrame();
   parts_->keyboard.WaitForKey();
   Service();
 }
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
-  parts_->output.EndFrame();
+  parts_->session.EndFrame();
   // Signals alone, no input: keys that nobody reads would keep standard input readable, and the sleep short.
   parts_->terminal.Wait(at_most, Terminal::Wake::kSignalOnly);
   Service();
@@ -142,10 +143,10 @@ void Console::Service() {
   if (pending.continued) {
     // The shell may have reset the terminal while we were stopped; what it holds now is not the user's.
     parts_->raw.Reenter();
-    parts_->modes.Owe();
+    parts_->session.OweSetUp();
   }
-  if (pending.resized || pending.continued) parts_->output.Redraw(parts_->screen.cells());
-  parts_->output.CatchUp(parts_->screen.cells());
+  if (pending.resized || pending.continued) parts_->session.Redraw(parts_->screen.cells());
+  parts_->session.CatchUp(parts_->screen.cells());
 }
 
 // Everything the hand-over sends goes out while raw mode still holds, so that a Ctrl+S typed as the
@@ -163,8 +164,7 @@ std::vector<std::string_view> Console::TakeBack() {
   // report, since it moves the cursor.
   parts_->raw.Enter();
   parts_->keyboard.FlushTypeAhead();
-  parts_->output.TakeBack();
-  parts_->modes.Owe();
+  parts_->session.TakeBack();
   parts_->screen.Resume(parts_->AskCursor());
   return changed;
 }

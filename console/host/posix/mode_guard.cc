@@ -1,38 +1,26 @@
-// Terminal modes given back by the same object that set them.
+// Terminal modes given back by the same object that hands their reset to the signal handlers.
 #include "console/host/posix/mode_guard.h"
 
 #include "console/host/posix/signal_bridge.h"
+#include "console/host/posix/terminal.h"
 
 namespace console {
 
-ModeGuard::ModeGuard(Terminal& terminal, const TerminalProfile& profile, std::optional<Palette> own_palette)
-    : terminal_(terminal), own_palette_(own_palette) {
+ModeGuard::ModeGuard(TerminalSession& session) : session_(session) {
   // Before anything is set up, so that a signal at any moment of the start undoes what was done.
-  Learn(profile);
-}
-
-void ModeGuard::Learn(const TerminalProfile& profile) {
-  profile_ = profile;
-  reset_ = ResetBytes(profile_, own_palette_);
-  signal_bridge::SetResetBytes(reset_);
+  signal_bridge::SetResetBytes(session_.reset_bytes());
 }
 
 ModeGuard::~ModeGuard() noexcept { GiveBack(); }
 
-std::string ModeGuard::TakeOwedSetUp() {
-  if (!set_up_owed_) return {};
-  set_up_owed_ = false;
-  set_up_sent_ = true;
-  return SetUpBytes(profile_);
+void ModeGuard::Learn(const TerminalProfile& profile) {
+  session_.Learn(profile);
+  signal_bridge::SetResetBytes(session_.reset_bytes());
 }
 
 void ModeGuard::GiveBack() noexcept {
-  if (!set_up_sent_) return;
-  set_up_sent_ = false;
   try {
-    // Whatever a stalled screen kept goes first, then the reset, waited for once more: the terminal is
-    // handed on, and should not be handed on in our modes.
-    terminal_.Write(reset_, Terminal::AfterStall::kTryAgain);
+    session_.GiveBack();
   } catch (const TerminalGone&) {
     // Nothing to show on any more.
   }

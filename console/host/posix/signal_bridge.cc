@@ -99,10 +99,8 @@ void Wake() {
 // action (with a core dump where it has one).
 [[noreturn]] void EndBy(int sig, bool by_default) {
   RestoreTerminal();
-  if (by_default) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-  }
+  // Its handler was installed with SA_RESETHAND: the default action is back already.
+  if (by_default) raise(sig);
   _exit(128 + sig);
 }
 
@@ -145,7 +143,7 @@ void OnCrash(int sig, siginfo_t* info, void*) {
     _exit(255);
   }
   RestoreTerminal();
-  signal(sig, SIG_DFL);
+  // SA_RESETHAND put the default action back when this handler was entered.
   raise(sig);
 }
 

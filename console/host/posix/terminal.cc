@@ -129,39 +129,26 @@ bool Terminal::SetAttributes(const termios& settings) {
   return true;
 }
 
-bool Terminal::Write(std::string_view bytes, AfterStall after_stall) {
-  if (screen_fd_ < 0) return true;
-  if (stalled_) {
-    if (after_stall == AfterStall::kDrop) return false;
-    stalled_ = false;
-    RestartOutput();
-    if (!WriteWaiting(std::exchange(kept_, {}))) return false;
-  }
-  if (!cancel_owed_) return WriteWaiting(bytes);
-  // CAN ends whatever sequence or string the terminal was left in the middle of.
-  cancel_owed_ = false;
-  return WriteWaiting("\x18" + std::string(bytes));
-}
-
-bool Terminal::WriteWaiting(std::string_view bytes) {
+TerminalLink::Written Terminal::Write(std::string_view bytes) {
+  if (screen_fd_ < 0) return {bytes.size(), false};
+  const std::size_t size = bytes.size();
   auto last_progress = std::chrono::steady_clock::now();
   while (!bytes.empty()) {
     const ssize_t n = write(screen_fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       last_progress = std::chrono::steady_clock::now();
+      stalled_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
       if (Gone(errno)) throw TerminalGone();
-      return false;
+      return {size - bytes.size(), false};
     }
     if (std::chrono::steady_clock::now() - last_progress >= kPatience) {
-      // Kept whole, so that the terminal gets the rest of a sequence it has the start of.
       stalled_ = true;
-      kept_ = bytes;
-      return false;
+      return {size - bytes.size(), true};
     }
     pollfd fds[2] = {{screen_fd_, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}};
     const bool read_typed = input_is_terminal_ && typed_.size() < kMostTyped;
@@ -169,23 +156,16 @@ bool Terminal::WriteWaiting(std::string_view bytes) {
     if (read_typed && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) TakeTyped();
     if ((fds[0].revents & (POLLOUT | POLLHUP | POLLERR)) == 0) RestartOutput();
   }
-  return true;
+  return {size, false};
 }
 
-bool Terminal::TryResume() {
-  if (!stalled_) return true;
+bool Terminal::TakesOutput() {
+  if (screen_fd_ < 0) return true;
   RestartOutput();
   pollfd writable{screen_fd_, POLLOUT, 0};
   if (poll(&writable, 1, 0) <= 0) return false;
   stalled_ = false;
-  return WriteWaiting(std::exchange(kept_, {}));
-}
-
-void Terminal::ForgetStall() {
-  if (!stalled_) return;
-  stalled_ = false;
-  kept_.clear();
-  cancel_owed_ = true;
+  return true;
 }
 
 void Terminal::TakeTyped() {

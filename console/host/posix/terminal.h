@@ -15,6 +15,7 @@
 
 #include "console/host/host_only.h"
 #include "console/run_error.h"
+#include "console/vt/terminal_session.h"
 
 namespace console {
 
@@ -29,10 +30,10 @@ class TerminalGone : public ProgramEnd {
 // a command gets what it expects on them. The first thing a program does.
 void OpenClosedStandardDescriptors();
 
-class Terminal {
+class Terminal : public TerminalLink {
  public:
   Terminal();
-  ~Terminal();
+  ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
   Terminal(Terminal&&) = delete;
@@ -56,19 +57,13 @@ class Terminal {
   // Output stopped by a command's tcflow or by a Ctrl+S is let go again, in raw mode as well.
   void RestartOutput();
 
-  // Writes the bytes to the screen; throws TerminalGone when the terminal has hung up. Waits while the
-  // terminal takes them, reading what is typed meanwhile; once it has taken nothing for kPatience the
-  // terminal counts as stalled: the rest of the bytes is kept for later and false returned. While it is
-  // stalled nothing is written and nothing waited for (false), unless `after_stall` says to try again.
-  enum class AfterStall { kDrop, kTryAgain };
-  bool Write(std::string_view bytes, AfterStall after_stall = AfterStall::kDrop);
+  // Writes the bytes to the screen (all of them where there is no screen); throws TerminalGone when the
+  // terminal has hung up. Waits while the terminal takes them, reading what is typed meanwhile; once it
+  // has taken nothing for kPatience it counts as stalled.
+  Written Write(std::string_view bytes) override;
   static constexpr std::chrono::milliseconds kPatience{500};
-  bool stalled() const { return stalled_; }
-  // Whether a stalled terminal takes output again; if so the kept bytes go out and true is returned.
-  // Never waits for a terminal that takes nothing.
-  bool TryResume();
-  // Something else drew on the terminal since the stall: what was kept no longer belongs there.
-  void ForgetStall();
+  // Lets stopped output go; whether the screen takes output now.
+  bool TakesOutput() override;
 
   // Bytes typed and not yet taken, without waiting: 0 when none. end_of_input is set at its end.
   std::size_t ReadAvailable(char* buffer, std::size_t size, bool& end_of_input);
@@ -81,12 +76,10 @@ class Terminal {
   // Throws away what was typed and not yet read.
   void DiscardInput();
   // The terminal's size in rows and columns, 25 x 80 when it cannot tell.
-  std::pair<int, int> Size() const;
+  std::pair<int, int> Size() const override;
 
  private:
   bool SetAttributes(const termios& settings);
-  // Writes until done, or until the terminal has taken nothing for kPatience (stalled then).
-  bool WriteWaiting(std::string_view bytes);
   // What is typed while a write waits, kept for ReadAvailable, so that the input never fills up.
   void TakeTyped();
 
@@ -97,10 +90,8 @@ class Terminal {
   bool own_screen_fd_ = false;
   std::optional<termios> remembered_;
   std::optional<termios> raw_;  // our settings while they are in force
-  bool stalled_ = false;
-  std::string kept_;          // the rest of the write that stalled
-  bool cancel_owed_ = false;  // a sequence was cut off: the next write cancels it first
-  std::string typed_;         // read while a write waited, from typed_taken_ on
+  bool stalled_ = false;        // the last write stalled, and the screen has taken nothing since
+  std::string typed_;           // read while a write waited, from typed_taken_ on
   std::size_t typed_taken_ = 0;
 };
 

@@ -16,30 +16,32 @@ constexpr std::chrono::milliseconds kCursorReportPatience{300};
 
 }  // namespace
 
-TerminalProbe::TerminalProbe(Terminal& terminal, Keyboard& keyboard, ModeGuard& modes, const TerminalProfile& named,
-                             const GlyphTable& glyphs)
-    : terminal_(terminal), keyboard_(keyboard) {
-  TerminalAnswers answers;
-  const std::string questions = QuestionBytes(named, glyphs[kRepeatTestCode]);
-  for (const std::string& reply : Ask(questions, kCursorQuestions, kAnswerPatience)) answers.Take(reply);
-  profile_ = answers.ProfileFrom(named);
+TerminalProbe::TerminalProbe(Terminal& terminal, TerminalKeyboard& keyboard, TerminalSession& session, ModeGuard& modes,
+                             TerminalProfile& profile, const GlyphTable& glyphs)
+    : terminal_(terminal), keyboard_(keyboard), session_(session) {
+  TerminalAnswers answers(profile);
+  const std::string questions = QuestionBytes(profile, glyphs[kRepeatTestCode]);
+  // The repeat tests hide the cursor and change the pen.
+  for (const Reply& reply : Ask(questions, kCursorQuestions, kAnswerPatience, true)) answers.Take(reply);
+  profile = answers.Profile();
   start_cursor_ = answers.start_cursor();
-  modes.Learn(profile_);
+  modes.Learn(profile);
 }
 
 std::optional<CursorReport> TerminalProbe::AskCursor() {
-  for (const std::string& bytes : Ask("\x1b[6n", 1, kCursorReportPatience)) {
-    const std::optional<Reply> reply = ParseReply(bytes);
-    if (reply && reply->kind == Reply::Kind::kCursorPosition) return CursorReport{reply->first, reply->second};
+  for (const Reply& reply : Ask(kCursorQuestion, 1, kCursorReportPatience, false)) {
+    if (reply.kind == Reply::Kind::kCursorPosition) return reply.cursor();
   }
   return std::nullopt;
 }
 
-std::vector<std::string> TerminalProbe::Ask(std::string_view questions, int cursor_reports,
-                                            std::chrono::milliseconds patience) {
-  if (!terminal_.input_is_terminal() || !terminal_.has_screen()) return {};
+std::vector<Reply> TerminalProbe::Ask(std::string_view questions, int cursor_reports,
+                                      std::chrono::milliseconds patience, bool changes_pen) {
+  if (!Asks()) return {};
+  // Only answers to these questions count: a report typed ahead is gone before they go out.
+  keyboard_.FlushTypeAhead();
   // A terminal that takes nothing cannot answer either.
-  if (!terminal_.Write(questions)) return {};
+  if (!session_.Ask(questions, changes_pen)) return {};
   return keyboard_.AwaitReplies(cursor_reports, patience);
 }
 

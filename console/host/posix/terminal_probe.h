@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "console/glyph_table.h"
 #include "console/host/host_only.h"
-#include "console/host/posix/keyboard.h"
 #include "console/host/posix/mode_guard.h"
 #include "console/host/posix/terminal.h"
-#include "console/key_decoder.h"
+#include "console/host/posix/terminal_keyboard.h"
+#include "console/vt/glyph_table.h"
+#include "console/vt/key_decoder.h"
 #include "console/vt/terminal_profile.h"
+#include "console/vt/terminal_session.h"
 
 namespace console {
 
@@ -24,24 +25,27 @@ class TerminalProbe {
   // decides.
   static constexpr std::chrono::milliseconds kAnswerPatience{300};
 
-  // Asks, where the console is a terminal, and tells `modes` what the answers changed.
-  TerminalProbe(Terminal& terminal, Keyboard& keyboard, ModeGuard& modes, const TerminalProfile& named,
-                const GlyphTable& glyphs);
+  // Asks through `session`, where the console is a terminal: `profile`, what TERM says, becomes what the
+  // terminal answered, and `modes` learns it.
+  TerminalProbe(Terminal& terminal, TerminalKeyboard& keyboard, TerminalSession& session, ModeGuard& modes,
+                TerminalProfile& profile, const GlyphTable& glyphs);
 
-  const TerminalProfile& profile() const { return profile_; }
   // Where the cursor was at start, if the terminal said.
   std::optional<CursorReport> start_cursor() const { return start_cursor_; }
   // Where the terminal's cursor is now, if it tells.
   std::optional<CursorReport> AskCursor();
 
  private:
-  // Writes the questions and returns the replies (Keyboard::AwaitReplies); none where input and output
-  // are not both the terminal.
-  std::vector<std::string> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience);
+  // Discards what was typed before, writes the questions and returns the replies
+  // (TerminalKeyboard::AwaitReplies); none where input and output are not both the terminal.
+  bool Asks() const { return terminal_.input_is_terminal() && terminal_.has_screen(); }
+  // `changes_pen`: TerminalSession::Ask.
+  std::vector<Reply> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience,
+                         bool changes_pen);
 
   Terminal& terminal_;
-  Keyboard& keyboard_;
-  TerminalProfile profile_;
+  TerminalKeyboard& keyboard_;
+  TerminalSession& session_;
   std::optional<CursorReport> start_cursor_;
 };
 

@@ -96,15 +96,12 @@ bool OutOfMemory(DWORD failure) { return failure == ERROR_NOT_ENOUGH_MEMORY || f
 
 }  // namespace
 
-CommandRun RunHandedOver(Console& console, const Text& command_line) {
+// While the console is the command's, a Ctrl+C reaches every process on it: it is the command's.
+void SetInterruptsIgnored(bool ignored) { ctrl_bridge::SetInterruptsIgnored(ignored); }
+
+CommandRun RunHandedOver(Console& /*console*/, const Text& command_line) {
   std::u16string command = InterpreterCommandLine(Interpreter(), command_line);
-  // From before the hand-over to after the take-back the console is in the user's modes, where a
-  // Ctrl+C reaches every process on it: it is the command's.
-  ctrl_bridge::SetInterruptsIgnored(true);
-  console.HandOver();
   const DWORD failure = RunAndWait(std::move(command));
-  console.TakeBack();
-  ctrl_bridge::SetInterruptsIgnored(false);
   // Nothing is recorded on Windows (system_log.cc), so only the start's outcome is told.
   if (OutOfMemory(failure)) return {CommandOutcome::kOutOfMemory, {}};
   return {failure == 0 ? CommandOutcome::kRan : CommandOutcome::kNotStarted, {}};

@@ -1,4 +1,5 @@
-// Taking the Windows console over, giving it back, and the closing steps of a fatal error.
+// Taking the Windows console over and giving it back: the take-over's steps in order, and what the
+// console does between keys.
 #include "console/host/console.h"
 
 #include <windows.h>
@@ -10,9 +11,9 @@
 #include "console/error_report.h"
 #include "console/host/program_host.h"
 #include "console/host/windows/console_handles.h"
+#include "console/host/windows/console_keyboard.h"
 #include "console/host/windows/console_screen.h"
 #include "console/host/windows/ctrl_bridge.h"
-#include "console/host/windows/keyboard.h"
 #include "console/run_error.h"
 
 namespace console {
@@ -23,11 +24,11 @@ struct Console::Parts {
   // The modes and the cursor that a control event or a crash gives back.
   void ArmGiveBack();
 
-  ConsoleHandles handles;  // which handles are the console
-  CtrlBridge ctrl;         // from here on a closed window or a crash gives the console back
-  Keyboard keyboard;       // reads and translates key events
-  ConsoleScreen output;    // writes the grid's cells
-  TextScreen screen;       // the model, from the console's cursor on
+  ConsoleHandles handles;    // which handles are the console
+  CtrlBridge ctrl;           // from here on a closed window or a crash gives the console back
+  ConsoleKeyboard keyboard;  // reads and translates key events
+  ConsoleScreen output;      // writes the grid's cells
+  TextScreen screen;         // the model, from the console's cursor on
 };
 
 Console::Parts::Parts()

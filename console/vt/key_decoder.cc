@@ -1,5 +1,5 @@
 // KeyDecoder: splits terminal input into characters and sequences and maps them to PC key strings.
-#include "console/key_decoder.h"
+#include "console/vt/key_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "console/utf8.h"
+#include "console/vt/csi_parameters.h"
 
 namespace console {
 
@@ -21,31 +22,31 @@ enum class Tail {
   kString,    // anything up to the string terminator
 };
 
-// What a terminal's reply is to the decoder: a cursor report counts the reports still expected.
-enum class ReplyKind { kNone, kCursorReport, kOther };
-
 // One character or sequence from the front of the held bytes.
 struct Token {
   size_t length = 0;
   std::optional<KeyString> key;  // nullopt: dropped
-  ReplyKind reply = ReplyKind::kNone;
+  std::optional<Reply> reply;
   Tail tail = Tail::kNone;
 };
 
 struct ReadContext {
   KeyDialect dialect;
+  // Questions are out: every reply form is looked for.
   bool replies_expected;
+  // Cursor reports were asked for and not answered in time: one that comes now is dropped, not a key.
+  bool reports_late;
 };
 
-Token Dropped(size_t length) { return Token{length, std::nullopt, ReplyKind::kNone, Tail::kNone}; }
+Token Dropped(size_t length) { return Token{length, std::nullopt, std::nullopt, Tail::kNone}; }
 
 Token Delivered(size_t length, std::optional<KeyString> key) {
-  return Token{length, std::move(key), ReplyKind::kNone, Tail::kNone};
+  return Token{length, std::move(key), std::nullopt, Tail::kNone};
 }
 
-Token CutOff(size_t length, Tail tail) { return Token{length, std::nullopt, ReplyKind::kNone, tail}; }
+Token CutOff(size_t length, Tail tail) { return Token{length, std::nullopt, std::nullopt, tail}; }
 
-Token Replied(size_t length, ReplyKind reply) { return Token{length, std::nullopt, reply, Tail::kNone}; }
+Token Replied(size_t length, const Reply& reply) { return Token{length, std::nullopt, reply, Tail::kNone}; }
 
 std::optional<KeyString> ExtendedKey(std::optional<uint8_t> scan) {
   if (!scan) return std::nullopt;
@@ -70,35 +71,6 @@ std::optional<Token> ReadCharacter(std::string_view bytes, bool settled) {
   return Delivered(decoded.length, CharacterKeyString(decoded.code_point));
 }
 
-struct Parameters {
-  std::array<int, 4> values{};
-  size_t count = 0;
-};
-
-// Decimal fields separated by ';'. Anything else (intermediates, sub-parameters, empty fields)
-// belongs to no key we know.
-std::optional<Parameters> ParseParameters(std::string_view text) {
-  constexpr size_t kMaxDigits = 6;  // kitty's key numbers have 5
-  Parameters parameters;
-  if (text.empty()) return parameters;
-  size_t start = 0;
-  while (true) {
-    const size_t end = std::min(text.find(';', start), text.size());
-    const std::string_view field = text.substr(start, end - start);
-    if (field.empty() || field.size() > kMaxDigits || parameters.count == parameters.values.size()) {
-      return std::nullopt;
-    }
-    int value = 0;
-    for (const char digit : field) {
-      if (digit < '0' || digit > '9') return std::nullopt;
-      value = value * 10 + (digit - '0');
-    }
-    parameters.values[parameters.count++] = value;
-    if (end == text.size()) return parameters;
-    start = end + 1;
-  }
-}
-
 // xterm's modifier parameter m = 1 + bits.
 std::optional<int> ModifierBits(int parameter) {
   if (parameter < 1) return std::nullopt;
@@ -113,7 +85,7 @@ struct SequenceCode {
 };
 
 // CSI 1;m X (xterm), and the older CSI m X and SS3 m X (xterm's legacy modes, Konsole's F1-F4).
-std::optional<SequenceCode> FinalForm(SequenceForm form, char final_byte, const Parameters& parameters) {
+std::optional<SequenceCode> FinalForm(SequenceForm form, char final_byte, const CsiParameters& parameters) {
   std::optional<int> modifiers;
   if (parameters.count == 0) modifiers = 0;
   if (parameters.count == 1) modifiers = ModifierBits(parameters.values[0]);
@@ -138,7 +110,7 @@ constexpr std::array kNumberFinals = std::to_array<NumberFinal>({
     {'u', SequenceForm::kCsiU, 0, true},                           // kitty
 });
 
-std::optional<SequenceCode> CsiCode(char final_byte, const Parameters& parameters) {
+std::optional<SequenceCode> CsiCode(char final_byte, const CsiParameters& parameters) {
   const auto number_final = std::find_if(kNumberFinals.begin(), kNumberFinals.end(),
                                          [final_byte](const NumberFinal& row) { return row.final_byte == final_byte; });
   if (number_final == kNumberFinals.end()) return FinalForm(SequenceForm::kCsiFinal, final_byte, parameters);
@@ -155,13 +127,6 @@ std::optional<KeyString> KeyFor(const SequenceCode& code, int extra_modifiers, K
   return ExtendedKey(ScanCode(key->key, key->modifiers | code.modifiers | extra_modifiers));
 }
 
-// A reply to CSI 6n (CSI r;c R) or to DECXCPR CSI ?6n (CSI ?r;c;p R).
-bool IsCursorReport(char marker, const Parameters& parameters) {
-  const bool plain = marker == 0 && parameters.count == 2;
-  const bool extended = marker == '?' && (parameters.count == 2 || parameters.count == 3);
-  return plain || extended;
-}
-
 // sequence: ESC, '[' or 'O', parameter and intermediate bytes, the final byte.
 Token FinishedSequence(std::string_view sequence, int extra_modifiers, const ReadContext& context) {
   Token dropped = Dropped(sequence.size());
@@ -174,15 +139,7 @@ Token FinishedSequence(std::string_view sequence, int extra_modifiers, const Rea
     marker = body[0];
     body.remove_prefix(1);
   }
-  // While replies are expected CSI 1;2R is a report, not xterm's Shift+F3.
-  if (csi && context.replies_expected) {
-    const std::optional<Parameters> numbers = ParseParameters(body);
-    if (final_byte == 'R' && numbers && IsCursorReport(marker, *numbers)) {
-      return Replied(sequence.size(), ReplyKind::kCursorReport);
-    }
-    if (marker == '?') return Replied(sequence.size(), ReplyKind::kOther);
-  }
-  const std::optional<Parameters> parameters = ParseParameters(body);
+  const std::optional<CsiParameters> parameters = ParseCsiParameters(body);
   if (!parameters) return dropped;
   if (marker != 0) return dropped;
   const std::optional<SequenceCode> code =
@@ -295,11 +252,10 @@ StringEnd FindStringEnd(std::string_view bytes, size_t position, bool settled) {
   return {position, settled};
 }
 
-// A control string after its introducer of `introducer` bytes: dropped whole, never a key; a reply
-// where it is one that was asked for.
-std::optional<Token> ReadControlString(std::string_view bytes, size_t introducer, bool settled, bool reply = false) {
+// A control string after its introducer of `introducer` bytes: dropped whole, never a key.
+std::optional<Token> ReadControlString(std::string_view bytes, size_t introducer, bool settled) {
   const StringEnd string_end = FindStringEnd(bytes, introducer, settled);
-  if (string_end.finished) return reply ? Replied(string_end.end, ReplyKind::kOther) : Dropped(string_end.end);
+  if (string_end.finished) return Dropped(string_end.end);
   if (string_end.end >= KeyDecoder::kMaxStringBytes) return CutOff(string_end.end, Tail::kString);
   return std::nullopt;
 }
@@ -334,7 +290,7 @@ std::optional<Token> ReadC1Control(std::string_view bytes, uint8_t control, size
   if (token->length <= 2) return Dropped(introducer);
   token->length = token->length - 2 + introducer;
   token->key.reset();
-  token->reply = ReplyKind::kNone;
+  token->reply.reset();
   return token;
 }
 
@@ -356,7 +312,7 @@ std::optional<C1At> C1Control(std::string_view bytes) {
 }
 
 // ESC and a string introducer: a control string, or Alt with that key.
-std::optional<Token> ReadEscapeString(std::string_view bytes, const ReadContext& context, bool settled) {
+std::optional<Token> ReadEscapeString(std::string_view bytes, bool settled) {
   const char next = bytes[1];
   // Nothing after it in time: it was Alt with that key, as ESC [ alone is Alt+[.
   if (bytes.size() == 2) {
@@ -368,8 +324,7 @@ std::optional<Token> ReadEscapeString(std::string_view bytes, const ReadContext&
   const auto after = static_cast<uint8_t>(bytes[2]);
   const bool parameter_follows = after >= 0x20 && after <= 0x3F;
   if ((next == 'P' || next == 'X') && !parameter_follows) return Delivered(2, ExtendedKey(AltScanCode(next)));
-  // An operating system command is how a palette entry is answered.
-  return ReadControlString(bytes, 2, settled, next == ']' && context.replies_expected);
+  return ReadControlString(bytes, 2, settled);
 }
 
 // ESC ESC: rxvt and screen put Alt as an ESC in front of a whole sequence; otherwise it is Alt+Esc.
@@ -378,25 +333,41 @@ std::optional<Token> ReadDoubleEscape(std::string_view bytes, const ReadContext&
     if (!settled) return std::nullopt;
     return Dropped(2);
   }
-  // The first ESC was the Esc key, pressed just before a reply came in.
-  if (bytes[2] == ']' && context.replies_expected) return Delivered(1, KeyString(1, kEsc));
+  // The first ESC was the Esc key, pressed just before a reply came in: a reply has no Alt.
+  if (context.replies_expected) {
+    const RecognisedReply reply = RecogniseReply(bytes.substr(1));
+    if (reply.status == RecognisedReply::Status::kComplete) return Delivered(1, KeyString(1, kEsc));
+    if (reply.status == RecognisedReply::Status::kPartial && !settled) return std::nullopt;
+  }
   if (bytes[2] != '[' && bytes[2] != 'O') return Dropped(2);
   std::optional<Token> inner = ReadSequence(bytes.substr(1), kAltBit, context, settled);
   if (!inner) return std::nullopt;
-  // A reply has no Alt.
-  if (inner->reply != ReplyKind::kNone) return Delivered(1, KeyString(1, kEsc));
   ++inner->length;
   return inner;
 }
 
+// A reply where one was asked for: any form while questions are out, a cursor report that comes late.
+std::optional<Token> ReadReply(std::string_view bytes, const ReadContext& context, bool settled, bool& undecided) {
+  undecided = false;
+  if (!context.replies_expected && !context.reports_late) return std::nullopt;
+  const RecognisedReply reply = RecogniseReply(bytes);
+  if (reply.status == RecognisedReply::Status::kPartial) undecided = !settled;
+  if (reply.status != RecognisedReply::Status::kComplete) return std::nullopt;
+  if (!context.replies_expected && reply.reply.kind != Reply::Kind::kCursorPosition) return std::nullopt;
+  return Replied(reply.length, reply.reply);
+}
+
 std::optional<Token> ReadEscape(std::string_view bytes, const ReadContext& context, bool settled) {
+  bool undecided = false;
+  if (std::optional<Token> reply = ReadReply(bytes, context, settled, undecided)) return reply;
+  if (undecided) return std::nullopt;
   if (bytes.size() == 1) {
     if (!settled) return std::nullopt;
     return Delivered(1, KeyString(1, kEsc));  // the Esc key: nothing followed in time
   }
   const char next = bytes[1];
   if (next == '[' || next == 'O') return ReadSequence(bytes, 0, context, settled);
-  if (kStringIntroducers.find(next) != std::string_view::npos) return ReadEscapeString(bytes, context, settled);
+  if (kStringIntroducers.find(next) != std::string_view::npos) return ReadEscapeString(bytes, settled);
   if (next == kEsc) return ReadDoubleEscape(bytes, context, settled);
   if (static_cast<uint8_t>(next) >= 0x80) {
     // Alt with a non-ASCII character has no PC code: drop the whole character with it.
@@ -458,11 +429,9 @@ void KeyDecoder::Feed(std::string_view bytes) {
 
 std::optional<KeyString> KeyDecoder::Next() {
   while (!held_.empty() && skipping_ == Skipping::kNone) {
-    std::optional<Token> token = TokenAt(held_, settled_, 0, {dialect_, replies_expected()});
+    std::optional<Token> token = TokenAt(held_, settled_, 0, {dialect_, replies_expected(), late_cursor_reports_ > 0});
     if (!token) return std::nullopt;
-    if (token->reply != ReplyKind::kNone) {
-      KeepReply(0, token->length, token->reply == ReplyKind::kCursorReport, replies_);
-    }
+    if (token->reply) KeepReply(*token->reply, replies_);
     Erase(0, token->length);
     if (token->tail != Tail::kNone) {
       skipping_ = token->tail == Tail::kString ? Skipping::kString : Skipping::kSequence;
@@ -478,7 +447,8 @@ std::optional<std::chrono::milliseconds> KeyDecoder::PendingTimeout() const {
   if (skipping_ == Skipping::kString) return kSequenceWait;
   size_t position = 0;
   while (position < held_.size()) {
-    const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, replies_expected()});
+    const std::optional<Token> token =
+        TokenAt(held_, settled_, position, {dialect_, replies_expected(), late_cursor_reports_ > 0});
     if (!token) {
       // Only a bare Esc (or Alt+Esc) waits briefly; a started sequence or character may take longer.
       const bool escape_only = held_.find_first_not_of(kEsc, position) == std::string::npos;
@@ -508,19 +478,21 @@ void KeyDecoder::Flush() {
 bool KeyDecoder::Empty() const { return held_.empty() && skipping_ != Skipping::kString; }
 
 void KeyDecoder::ExpectReplies(int cursor_reports) {
+  // The late reports of earlier questions come first, as the terminal answers in order.
   cursor_reports_expected_ = cursor_reports;
   replies_.clear();
 }
 
-std::vector<std::string> KeyDecoder::TakeReplies() {
-  std::vector<std::string> replies = std::exchange(replies_, {});
+std::vector<Reply> KeyDecoder::TakeReplies() {
+  std::vector<Reply> replies = std::exchange(replies_, {});
   // Keys typed before a reply arrived stay where they are, for Next().
   size_t position = 0;
   while (position < held_.size() && replies_expected()) {
-    const std::optional<Token> token = TokenAt(held_, settled_, position, {dialect_, replies_expected()});
+    const std::optional<Token> token =
+        TokenAt(held_, settled_, position, {dialect_, replies_expected(), late_cursor_reports_ > 0});
     if (!token) break;
-    if (token->reply != ReplyKind::kNone) {
-      KeepReply(position, token->length, token->reply == ReplyKind::kCursorReport, replies);
+    if (token->reply) {
+      KeepReply(*token->reply, replies);
       Erase(position, token->length);
       // The keys before the reply were read with the reply after them; keep that reading, so that an
       // Esc pressed just before it stays the Esc key.
@@ -539,13 +511,21 @@ std::vector<std::string> KeyDecoder::TakeReplies() {
 }
 
 void KeyDecoder::CancelReplies() {
+  late_cursor_reports_ += cursor_reports_expected_;
   cursor_reports_expected_ = 0;
   replies_.clear();
 }
 
-void KeyDecoder::KeepReply(size_t position, size_t length, bool cursor_report, std::vector<std::string>& replies) {
-  if (cursor_report) --cursor_reports_expected_;
-  replies.push_back(held_.substr(position, length));
+void KeyDecoder::KeepReply(const Reply& reply, std::vector<Reply>& replies) {
+  if (reply.kind == Reply::Kind::kCursorPosition) {
+    // A late one answers an earlier question: dropped.
+    if (late_cursor_reports_ > 0) {
+      --late_cursor_reports_;
+      return;
+    }
+    --cursor_reports_expected_;
+  }
+  replies.push_back(reply);
 }
 
 void KeyDecoder::Erase(size_t position, size_t length) {

@@ -1,5 +1,5 @@
 // Console input records through the virtual-key table; size changes taken out of the input on the way.
-#include "console/host/windows/keyboard.h"
+#include "console/host/windows/console_keyboard.h"
 
 #include <windows.h>
 
@@ -49,12 +49,12 @@ bool TakeSizeRecords(HANDLE input) {
 
 }  // namespace
 
-KeyString Keyboard::PollKey() {
+KeyString ConsoleKeyboard::PollKey() {
   if (!handles_.input_is_console()) return RedirectedKey(handles_);
   return PollConsole();
 }
 
-KeyString Keyboard::PollConsole() {
+KeyString ConsoleKeyboard::PollConsole() {
   HANDLE input = handles_.input();
   // Each record taken is delivered or dropped in this call; a dropped one does not use the call up.
   while (RecordsWaiting(input) > 0) {
@@ -72,7 +72,7 @@ KeyString Keyboard::PollConsole() {
   return {};
 }
 
-void Keyboard::FlushTypeAhead() {
+void ConsoleKeyboard::FlushTypeAhead() {
   if (!handles_.input_is_console()) return;
   // A size change among what is thrown away still counts.
   const bool resized = TakeResize();
@@ -81,7 +81,7 @@ void Keyboard::FlushTypeAhead() {
   resized_ = resized;
 }
 
-void Keyboard::WaitForKey() {
+void ConsoleKeyboard::WaitForKey() {
   if (!handles_.input_is_console()) {
     Sleep(kPipePatienceMs);
     return;
@@ -91,7 +91,7 @@ void Keyboard::WaitForKey() {
   WaitForMultipleObjects(handles[1] != nullptr ? 2 : 1, handles.data(), FALSE, INFINITE);
 }
 
-bool Keyboard::TakeResize() {
+bool ConsoleKeyboard::TakeResize() {
   if (handles_.input_is_console() && RecordsWaiting(handles_.input()) > 0 && TakeSizeRecords(handles_.input())) {
     resized_ = true;
   }

@@ -1,4 +1,5 @@
-// KeyDecoder: terminal input bytes in, PC key strings out; pure, the host supplies bytes and time-outs.
+// KeyDecoder: terminal input bytes in, PC key strings and the terminal's replies out; pure, the host
+// supplies bytes and time-outs.
 #pragma once
 
 #include <chrono>
@@ -9,16 +10,10 @@
 #include <vector>
 
 #include "console/key_table.h"
+#include "console/vt/key_sequences.h"
+#include "console/vt/terminal_replies.h"
 
 namespace console {
-
-// 1-based, as the terminal reports it.
-struct CursorReport {
-  int row;
-  int column;
-
-  bool operator==(const CursorReport&) const = default;
-};
 
 class KeyDecoder {
  public:
@@ -51,20 +46,21 @@ class KeyDecoder {
 
   // Questions are out whose answers end with `cursor_reports` cursor position reports: until the last
   // of them has come, the terminal's replies are kept for TakeReplies(), not read as keys (CSI 1;2R is a
-  // report then, not Shift+F3). Replies that come later are dropped, as any reply nobody asked for.
+  // report then, not Shift+F3). Other replies that come later are dropped, as any reply nobody asked for.
   void ExpectReplies(int cursor_reports);
   // The replies that have come, oldest first, found behind any keys typed before them (they stay for
   // Next()).
-  std::vector<std::string> TakeReplies();
+  std::vector<Reply> TakeReplies();
   // Whether the last expected cursor report is still to come.
   bool replies_expected() const { return cursor_reports_expected_ > 0; }
-  // Stops waiting for replies.
+  // Stops waiting for replies. The cursor reports still to come are late: each is dropped when it comes,
+  // never read as a key (a report of row 1 has F3's form), and before the reports of later questions.
   void CancelReplies();
 
  private:
   void Erase(size_t position, size_t length);
   void SkipCutOffTail();
-  void KeepReply(size_t position, size_t length, bool cursor_report, std::vector<std::string>& replies);
+  void KeepReply(const Reply& reply, std::vector<Reply>& replies);
 
   KeyDialect dialect_;
   std::string held_;
@@ -76,7 +72,8 @@ class KeyDecoder {
   enum class Skipping { kNone, kSequence, kString };
   Skipping skipping_ = Skipping::kNone;
   int cursor_reports_expected_ = 0;
-  std::vector<std::string> replies_;  // taken out by Next()
+  int late_cursor_reports_ = 0;
+  std::vector<Reply> replies_;  // taken out by Next()
 };
 
 }  // namespace console

@@ -1,5 +1,5 @@
 // Stand-ins for the code page 437 glyphs a console font lacks, chosen from what the font maps.
-#include "console/font_fallback.h"
+#include "console/vt/font_fallback.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-// Keyboard: key strings from the terminal (or the bytes of a redirected standard input), never waiting;
-// it only reads and decodes.
+// TerminalKeyboard: key strings from the terminal (or the bytes of a redirected standard input), and the
+// terminal's replies among them; it only reads and decodes, and waits only where told to.
 #pragma once
 
 #include <chrono>
@@ -11,19 +11,19 @@
 
 #include "console/host/host_only.h"
 #include "console/host/posix/terminal.h"
-#include "console/key_decoder.h"
 #include "console/screen_cell.h"
+#include "console/vt/key_decoder.h"
 
 namespace console {
 
-class Keyboard {
+class TerminalKeyboard {
  public:
-  Keyboard(Terminal& terminal, KeyDialect dialect);
-  ~Keyboard() = default;
-  Keyboard(const Keyboard&) = delete;
-  Keyboard& operator=(const Keyboard&) = delete;
-  Keyboard(Keyboard&&) = delete;
-  Keyboard& operator=(Keyboard&&) = delete;
+  TerminalKeyboard(Terminal& terminal, KeyDialect dialect);
+  ~TerminalKeyboard() = default;
+  TerminalKeyboard(const TerminalKeyboard&) = delete;
+  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
+  TerminalKeyboard(TerminalKeyboard&&) = delete;
+  TerminalKeyboard& operator=(TerminalKeyboard&&) = delete;
 
   KeyString PollKey();
   void FlushTypeAhead();
@@ -32,7 +32,7 @@ class Keyboard {
   // The replies to questions just written, whose answers end with `cursor_reports` cursor reports: those
   // that came before the last of them, or before `patience` ran out; keys that arrive meanwhile stay
   // queued.
-  std::vector<std::string> AwaitReplies(int cursor_reports, std::chrono::milliseconds patience);
+  std::vector<Reply> AwaitReplies(int cursor_reports, std::chrono::milliseconds patience);
 
  private:
   void ReadWaiting();

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "console/glyph_table.h"
+#include "console/vt/glyph_table.h"
 
 namespace console {
 

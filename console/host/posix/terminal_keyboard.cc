@@ -1,5 +1,5 @@
-// Keyboard on a terminal: raw bytes into the decoder; the decoder's time-outs measured here.
-#include "console/host/posix/keyboard.h"
+// The terminal's keyboard: raw bytes into the decoder; the decoder's time-outs measured here.
+#include "console/host/posix/terminal_keyboard.h"
 
 #include <array>
 #include <utility>
@@ -8,9 +8,9 @@
 
 namespace console {
 
-Keyboard::Keyboard(Terminal& terminal, KeyDialect dialect) : terminal_(terminal), decoder_(dialect) {}
+TerminalKeyboard::TerminalKeyboard(Terminal& terminal, KeyDialect dialect) : terminal_(terminal), decoder_(dialect) {}
 
-void Keyboard::ReadWaiting() {
+void TerminalKeyboard::ReadWaiting() {
   // Small reads: the rest stays in the terminal's type-ahead, so the decoder holds only a few bytes.
   std::array<char, 32> buffer;
   bool end_of_input = false;
@@ -20,7 +20,7 @@ void Keyboard::ReadWaiting() {
   last_input_ = std::chrono::steady_clock::now();
 }
 
-std::optional<KeyString> Keyboard::NextKey() {
+std::optional<KeyString> TerminalKeyboard::NextKey() {
   if (std::optional<KeyString> key = decoder_.Next()) return key;
   ReadWaiting();
   if (std::optional<KeyString> key = decoder_.Next()) return key;
@@ -33,12 +33,12 @@ std::optional<KeyString> Keyboard::NextKey() {
   return std::nullopt;
 }
 
-KeyString Keyboard::PollKey() {
+KeyString TerminalKeyboard::PollKey() {
   if (!terminal_.input_is_terminal()) return RedirectedKey(terminal_);
   return NextKey().value_or(KeyString());
 }
 
-void Keyboard::WaitForKey() {
+void TerminalKeyboard::WaitForKey() {
   std::optional<std::chrono::milliseconds> timeout;
   if (terminal_.input_is_terminal()) {
     if (const auto pending = decoder_.PendingTimeout()) {
@@ -50,20 +50,20 @@ void Keyboard::WaitForKey() {
   terminal_.Wait(timeout);
 }
 
-void Keyboard::FlushTypeAhead() {
+void TerminalKeyboard::FlushTypeAhead() {
   terminal_.DiscardInput();
   if (!terminal_.input_is_terminal()) return;
   ReadWaiting();  // what the line discipline had already handed over
   decoder_.Flush();
 }
 
-std::vector<std::string> Keyboard::AwaitReplies(int cursor_reports, std::chrono::milliseconds patience) {
-  std::vector<std::string> replies;
+std::vector<Reply> TerminalKeyboard::AwaitReplies(int cursor_reports, std::chrono::milliseconds patience) {
+  std::vector<Reply> replies;
   decoder_.ExpectReplies(cursor_reports);
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     ReadWaiting();
-    for (std::string& reply : decoder_.TakeReplies()) replies.push_back(std::move(reply));
+    for (const Reply& reply : decoder_.TakeReplies()) replies.push_back(reply);
     if (!decoder_.replies_expected()) return replies;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;

@@ -1,5 +1,5 @@
-// Keyboard on the Windows console: key strings from its key events (or the bytes of a redirected
-// standard input), never waiting; a change of the window's size is noted for the console.
+// The Windows console's keyboard: key strings from its key events (or the bytes of a redirected standard
+// input); a change of the window's size is noted for the console.
 #pragma once
 
 #include "console/host/host_only.h"
@@ -9,13 +9,13 @@
 
 namespace console {
 
-class Keyboard {
+class ConsoleKeyboard {
  public:
-  explicit Keyboard(ConsoleHandles& handles) : handles_(handles) {}
+  explicit ConsoleKeyboard(ConsoleHandles& handles) : handles_(handles) {}
 
   KeyString PollKey();
   void FlushTypeAhead();
-  // Sleeps until a key may be there, a Ctrl+C came, or the timeout passes (none: for ever).
+  // Sleeps until a key may be there or a Ctrl+C came.
   void WaitForKey();
   // Whether the console reported a new window size since the last call; reads no key to tell, so
   // that keys that nobody reads stay typed ahead.

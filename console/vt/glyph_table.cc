@@ -1,5 +1,5 @@
 // Glyph tables: UTF-8 for terminals that have it, ASCII look-alikes for the rest.
-#include "console/glyph_table.h"
+#include "console/vt/glyph_table.h"
 
 #include <string_view>
 
