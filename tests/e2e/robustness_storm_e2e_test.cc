@@ -487,11 +487,17 @@ class RobustFlowControl : public testing::Test {
   size_t Runs() const { return ReadFile(dir_ / "runs").size() / 2; }
   // The take-back of the runs-th command is done once its cursor query went out, the menu is back and
   // the repaint has ended: keys typed before the repaint are flushed, as any typed during a command.
+  // A repaint that a loaded machine holds up for longer than the quiet spell is waited for to its end.
   bool AwaitTakeBack(size_t runs) {
-    const bool back = session_->WaitFor(
-        [&] { return Occurrences(session_->Output(), "\x1b[6n") >= runs + 1 && MenuShown(*session_); }, kTimeout);
-    PumpUntilQuiet(*session_, 150ms);
-    return back && MenuShown(*session_);
+    if (!session_->WaitFor([&] { return Occurrences(session_->Output(), "\x1b[6n") >= runs + 1; }, kTimeout)) {
+      return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    do {
+      PumpUntilQuiet(*session_, 150ms);
+      if (MenuShown(*session_)) return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
   }
 
   TempDir dir_{kDirPrefix};
