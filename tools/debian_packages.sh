@@ -1,4 +1,5 @@
-# Sourced by demo.sh and test.sh: makes sure the Debian packages a command needs are installed.
+# Sourced by demo.sh and test.sh: makes sure the Debian packages a command needs are installed; and by
+# the tools that make Debian systems with mmdebstrap, for this machine's apt sources.
 #
 #   ensure_debian_packages LOG PACKAGE...
 #
@@ -41,4 +42,20 @@ ensure_debian_packages() {
   fetched=$(sed -n 's/^Need to get \([^ ]* [^ ]*\).*/\1/p' "$log" | tail -n 1)
   disk=$(sed -n 's/^After this operation, \([^ ]* [^ ]*\).*/\1/p' "$log" | tail -n 1)
   echo "Installed $count Debian packages (${fetched:-nothing} fetched, ${disk:-no more} disk space)"
+}
+
+# Sets `sources` to this machine's apt source files and `apt_options` to mmdebstrap's --aptopt for the
+# apt settings that reaching them needs (a proxy, dates it does not check).
+host_apt_sources() {
+  local file
+  sources=()
+  [ -s /etc/apt/sources.list ] && sources+=(/etc/apt/sources.list)
+  for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && sources+=("$file")
+  done
+  apt_options=()
+  for file in /etc/apt/apt.conf.d/*; do
+    grep -q -E 'Acquire::(https?::Proxy|Check-Valid-Until|Check-Date)' "$file" 2>/dev/null && apt_options+=("--aptopt=$file")
+  done
+  return 0
 }

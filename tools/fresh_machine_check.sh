@@ -22,16 +22,7 @@ mkdir -p "$work"
 source "$top/tools/debian_packages.sh"
 ensure_debian_packages "$work/host-packages.log" mmdebstrap
 
-# The machine's sources, and the apt settings that reaching them needs (a proxy, dates it does not check).
-sources=()
-[ -s /etc/apt/sources.list ] && sources+=(/etc/apt/sources.list)
-for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [ -f "$file" ] && sources+=("$file")
-done
-apt_options=()
-for file in /etc/apt/apt.conf.d/*; do
-  grep -q -E 'Acquire::(https?::Proxy|Check-Valid-Until|Check-Date)' "$file" 2>/dev/null && apt_options+=("--aptopt=$file")
-done
+host_apt_sources
 
 head_commit=$(git -C "$top" rev-parse --short HEAD)
 echo "Trying commit $head_commit on two fresh Debian 12 systems in $work (logs there)"

@@ -56,16 +56,7 @@ debs=("$build"/quarton-kiosk_*.deb)
 [ -f "${debs[0]}" ] || { echo "cpack made no package; see $work/build.log" >&2; exit 1; }
 deb=${debs[0]}
 
-# The machine's sources, and the apt settings that reaching them needs (a proxy, dates it does not check).
-sources=()
-[ -s /etc/apt/sources.list ] && sources+=(/etc/apt/sources.list)
-for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [ -f "$file" ] && sources+=("$file")
-done
-apt_options=()
-for file in /etc/apt/apt.conf.d/*; do
-  grep -q -E 'Acquire::(https?::Proxy|Check-Valid-Until|Check-Date)' "$file" 2>/dev/null && apt_options+=("--aptopt=$file")
-done
+host_apt_sources
 
 root=$work/root
 unmount_all() {
