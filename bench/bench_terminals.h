@@ -84,7 +84,10 @@ inline MenuPaint PaintOnto(const console::TerminalProfile& profile) {
   MenuPaint paint;
   const std::string set_up = console::SetUpBytes(profile);
   output.bytes = set_up;
+  // As the menu paints: held, and shown when it reads the first key.
+  screen.HoldChanges();
   menu::PaintMenu(screen);
+  screen.ShowChanges();
   paint.writes = output.writes;
   paint.set_up = set_up.size();
   paint.bytes = profile.synchronized_output

@@ -48,10 +48,12 @@ class TextScreen {
   void Teletype(std::string_view bytes);
 
   // From now on changes collect until ShowChanges, which shows them at once: one write for a burst of
-  // small changes, each cell as it is then. Scrolling, Suspend and Release show what is held first.
-  // The one place where draws wait: the outputs show whatever they are given before returning, every
-  // state of a cell that a show presents, on any host. A holder that must not lose a state shows before
-  // it writes a held cell again (the end screen: a reseed's passes never write a cell twice).
+  // small changes, each cell as it is then. Scrolling, Suspend and Release show what is held first, and
+  // the console shows it before it reads a key or sleeps. The one place where draws wait: the outputs
+  // show whatever they are given before returning, every state of a cell that a show presents, on any
+  // host. A holder that must not lose a state shows before it writes a held cell again (the end screen:
+  // a reseed's passes never write a cell twice); the menu holds for good, since no state of a paint
+  // lasts beyond it: what a paint covers again is never sent.
   void HoldChanges() { holding_ = true; }
   void ShowChanges() { Show(); }
 

@@ -65,6 +65,9 @@ int main() {
       "QUASTART",
       [](console::Console& console) {
         ConsoleHost host(console);
+        // A paint goes out whole when the menu next reads a key or pauses: the cleared screen it covers
+        // and the highlight it moves are never sent on their own.
+        console.screen().HoldChanges();
         host.Record(console::MakeRecordLine(console::RecordEvent::kMenuStarted));
         menu::MenuState state;
         for (;;) {

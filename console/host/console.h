@@ -32,7 +32,8 @@ class Console : public KeySource {
   bool output_is_console() const;
 
   // Where the program reads and waits: keys, and the events that want the screen drawn again (a new
-  // window size, a continue after a stop), dealt with here and nowhere else.
+  // window size, a continue after a stop), dealt with here and nowhere else. What the screen holds
+  // (TextScreen::HoldChanges) is shown before each of them.
   KeyString PollKey() override;
   void WaitForKey() override;
   // Sleeps for at most `at_most`. An event that the console deals with ends the sleep at once and is

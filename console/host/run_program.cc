@@ -40,6 +40,8 @@ int CloseWithError(std::optional<Console>& console, std::string_view module_name
   }
   if (on_screen && console->input_is_console() && WantsKeyPrompt(error.key())) {
     console->screen().Teletype(KeyPromptText());
+    // The pause starts with the prompt on the screen, not held back with it.
+    console->screen().ShowChanges();
     std::this_thread::sleep_for(kPromptPause);
     console->FlushTypeAhead();
     console->AwaitKeystroke();

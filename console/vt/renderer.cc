@@ -210,17 +210,18 @@ void Renderer::EraseMarginsOfRow(int row, bool beside_grid, std::string& out) {
 }
 
 void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {
-  const auto advance = [&] {
-    // Writing the last column leaves the terminal's wrap pending; only an explicit move may follow.
-    cursor_ = at.column == placement_.columns() ? std::nullopt : std::optional<Position>({at.row, at.column + 1});
-  };
+  // Writing the last column leaves the terminal's wrap pending, kept as the column after it: the next
+  // character wraps to the next row (the set-up turns wrapping on), anything else moves explicitly.
+  const auto advance = [&] { cursor_ = Position{at.row, at.column + 1}; };
   if (run_ && cursor_ == at && run_->cell.code == cell.code && pen_ == Shown(cell.attribute)) {
     ++run_->owed;
     advance();
     return;
   }
   PayRun(out);
-  MoveTo(at, out);
+  const bool wraps_here =
+      cursor_ && cursor_->column > placement_.columns() && at.row == cursor_->row + 1 && at.column == 1;
+  if (!wraps_here) MoveTo(at, out);
   Pen(cell.attribute, out);
   out += glyphs_[cell.code];
   advance();
@@ -231,20 +232,21 @@ void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {
 void Renderer::PayRun(std::string& out) {
   if (!run_) return;
   const std::string& glyph = glyphs_[run_->cell.code];
-  const int owed = run_->owed;
+  int owed = run_->owed;
   run_.reset();
-  if (owed == 0) return;
+  // Some terminals (libvterm among them) leave a wrap pending when a repeat ends next to the last
+  // column: the run's last cell is written out there instead.
+  const int written_after = cursor_ && cursor_->column == placement_.columns() ? std::min(owed, 1) : 0;
+  owed -= written_after;
   std::string repeat = "\x1b[";
   AppendNumber(owed, repeat);
   repeat += 'b';
-  if (repeat.size() < glyph.size() * static_cast<std::size_t>(owed)) {
+  if (owed > 0 && repeat.size() < glyph.size() * static_cast<std::size_t>(owed)) {
     out += repeat;
-    // Some terminals (libvterm among them) leave a wrap pending when a repeat ends next to the last
-    // column, so the next cell there is placed explicitly.
-    if (cursor_ && cursor_->column == placement_.columns()) cursor_.reset();
-    return;
+  } else {
+    for (int i = 0; i < owed; ++i) out += glyph;
   }
-  for (int i = 0; i < owed; ++i) out += glyph;
+  for (int i = 0; i < written_after; ++i) out += glyph;
 }
 
 void Renderer::MoveTo(Position to, std::string& out) {

@@ -76,7 +76,7 @@ class Renderer {
   bool margins_unknown_ = false;
   bool settle_owed_ = false;
   std::optional<CellAttribute> pen_;
-  std::optional<Position> cursor_;  // unknown after the last column was written (wrap pending)
+  std::optional<Position> cursor_;  // one column past the last while the terminal's wrap is pending
   std::optional<Run> run_;
 };
 

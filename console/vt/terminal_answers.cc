@@ -47,7 +47,7 @@ std::string QuestionBytes(const TerminalProfile& named, std::string_view glyph) 
   std::string out(kCursorQuestion);
   out += kKeyboardFlagsQuestion;
   out += kSynchronizedOutputQuestion;
-  // The set-up sends the set again anyway; the reset undoes it even where the answers change nothing else.
+  // The reset undoes it even where the answers change nothing else.
   switch (PaletteQuestionsFor(named)) {
     case PaletteQuestions::kSetAndAsk:
       out += Osc4(VgaPalette());
@@ -70,6 +70,10 @@ std::string QuestionBytes(const TerminalProfile& named, std::string_view glyph) 
   out += kRepeat;
   out += kCursorQuestion;
   return out;
+}
+
+bool QuestionsSetPalette(const TerminalProfile& named) {
+  return PaletteQuestionsFor(named) == PaletteQuestions::kSetAndAsk;
 }
 
 TerminalAnswers::TerminalAnswers(const TerminalProfile& named) : named_(named) {}

@@ -23,6 +23,8 @@ inline constexpr std::string_view kCursorQuestion = "\x1b[6n";
 // are written black on black with the cursor hidden, where the first paint covers them; the pen and the
 // cursor are the terminal's again only with the reset.
 std::string QuestionBytes(const TerminalProfile& named, std::string_view glyph);
+// Whether the questions set the PC palette (to ask whether it took), so that the set-up need not.
+bool QuestionsSetPalette(const TerminalProfile& named);
 // How many cursor reports the questions ask for.
 inline constexpr int kCursorQuestions = 3;
 

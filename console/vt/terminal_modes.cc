@@ -77,16 +77,15 @@ Palette VgaPalette() {
   return palette;
 }
 
+// The short #rrggbb form, which every terminal that takes OSC 4 parses as X11 does.
 std::string Osc4(const Palette& palette) {
   std::string out = "\x1b]4";
   for (std::size_t slot = 0; slot < palette.size(); ++slot) {
     out += ';';
     out += std::to_string(slot);
-    out += ";rgb:";
+    out += ";#";
     AppendHexByte(palette[slot].red, out);
-    out += '/';
     AppendHexByte(palette[slot].green, out);
-    out += '/';
     AppendHexByte(palette[slot].blue, out);
   }
   out += '\a';
@@ -110,12 +109,13 @@ std::string LinuxPalette(const Palette& palette) {
 
 }  // namespace
 
-std::string SetUpBytes(const TerminalProfile& profile) {
+std::string SetUpBytes(const TerminalProfile& profile, bool palette_set) {
   std::string out;
   for (const Undo& undo : kUndo) {
     if (SentTo(undo, profile)) out += undo.bytes;
   }
   if (SentTo(kMetaSendsEscape, profile)) out += kMetaSendsEscapeOn;
+  if (palette_set) return out;
   switch (profile.palette) {
     case PaletteControl::kOsc4:
       out += Osc4(VgaPalette());

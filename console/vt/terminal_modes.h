@@ -27,8 +27,9 @@ std::string Osc4(const Palette& palette);
 // Undoes every state a program can leave that changes how our bytes are drawn or how keys arrive
 // (held output, character sets, insert, origin and scroll region, wrap, alternate screen, mouse, paste,
 // focus, keyboard protocols, keypad, reverse video, attributes), then sets ours, the PC palette included.
-// The cursor position afterwards is undefined.
-std::string SetUpBytes(const TerminalProfile& profile);
+// The cursor position afterwards is undefined. `palette_set`: the PC palette went out just before (with
+// the questions), so it is left out.
+std::string SetUpBytes(const TerminalProfile& profile, bool palette_set = false);
 // Gives back what SetUpBytes changed: held output where the terminal holds it, attributes, xterm's Alt
 // key mode, the palette (the terminal's own; on the console `own_palette` as read at start, else the
 // built-in one) and a visible cursor.

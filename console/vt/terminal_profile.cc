@@ -30,50 +30,45 @@ bool IsPlainAscii(std::string_view charset) {
 // Latin-1 has the umlauts and a few more of code page 437's characters, at their own byte.
 bool IsLatin1(std::string_view charset) { return Lower(charset) == "iso-8859-1"; }
 
-// What TERM names: the family, and the dialect its keys are read in.
+// What TERM names: the family, the dialect its keys are read in, and which characters it repeats (REP).
+// tmux repeats only ASCII characters (a repeated box glyph comes out once); urxvt, GNU screen and the
+// Linux console do not know the sequence. st and mlterm repeat any character but are xterm-like only in
+// part, so they keep the other terminals' family.
 struct FamilyName {
   std::string_view term_prefix;
   TerminalFamily family;
   KeyDialect keys;
+  Repeats repeats;
 };
 
 // First match wins, so the longer names come before their prefixes.
-constexpr std::array<FamilyName, 9> kFamilyNames = {{
-    {"linux", TerminalFamily::kLinuxConsole, KeyDialect::kLinux},
-    {"xterm-kitty", TerminalFamily::kKitty, KeyDialect::kXterm},
-    {"foot", TerminalFamily::kKitty, KeyDialect::kXterm},
-    {"alacritty", TerminalFamily::kKitty, KeyDialect::kXterm},
-    {"xterm", TerminalFamily::kXterm, KeyDialect::kXterm},
-    {"vte", TerminalFamily::kXterm, KeyDialect::kXterm},
-    {"rxvt", TerminalFamily::kRxvt, KeyDialect::kRxvt},
-    {"tmux", TerminalFamily::kTmux, KeyDialect::kXterm},
-    {"screen", TerminalFamily::kScreen, KeyDialect::kScreen},
+constexpr std::array<FamilyName, 11> kFamilyNames = {{
+    {"linux", TerminalFamily::kLinuxConsole, KeyDialect::kLinux, Repeats::kNone},
+    {"xterm-kitty", TerminalFamily::kKitty, KeyDialect::kXterm, Repeats::kAll},
+    {"foot", TerminalFamily::kKitty, KeyDialect::kXterm, Repeats::kAll},
+    {"alacritty", TerminalFamily::kKitty, KeyDialect::kXterm, Repeats::kAll},
+    {"xterm", TerminalFamily::kXterm, KeyDialect::kXterm, Repeats::kAll},
+    {"vte", TerminalFamily::kXterm, KeyDialect::kXterm, Repeats::kAll},
+    {"rxvt", TerminalFamily::kRxvt, KeyDialect::kRxvt, Repeats::kNone},
+    {"tmux", TerminalFamily::kTmux, KeyDialect::kXterm, Repeats::kAsciiOnly},
+    {"screen", TerminalFamily::kScreen, KeyDialect::kScreen, Repeats::kNone},
+    {"st-", TerminalFamily::kOther, KeyDialect::kXterm, Repeats::kAll},
+    {"mlterm", TerminalFamily::kOther, KeyDialect::kXterm, Repeats::kAll},
 }};
 
-constexpr FamilyName kOtherFamily{"", TerminalFamily::kOther, KeyDialect::kXterm};
+constexpr FamilyName kOtherFamily{"", TerminalFamily::kOther, KeyDialect::kXterm, Repeats::kNone};
 
 FamilyName NamedBy(std::string_view term, bool inside_tmux) {
   for (FamilyName name : kFamilyNames) {
     if (!term.starts_with(name.term_prefix)) continue;
     // tmux calls itself "screen" unless configured otherwise; its keys stay those that TERM names.
-    if (name.family == TerminalFamily::kScreen && inside_tmux) name.family = TerminalFamily::kTmux;
+    if (name.family == TerminalFamily::kScreen && inside_tmux) {
+      name.family = TerminalFamily::kTmux;
+      name.repeats = Repeats::kAsciiOnly;
+    }
     return name;
   }
   return kOtherFamily;
-}
-
-// tmux repeats only ASCII characters (a repeated box glyph comes out once); urxvt, GNU screen and the
-// Linux console do not know the sequence.
-Repeats RepeatsFor(TerminalFamily family) {
-  switch (family) {
-    case TerminalFamily::kXterm:
-    case TerminalFamily::kKitty:
-      return Repeats::kAll;
-    case TerminalFamily::kTmux:
-      return Repeats::kAsciiOnly;
-    default:
-      return Repeats::kNone;
-  }
 }
 
 // Only where TERM names 16 colours does the palette decide what the PC colours look like. tmux keeps its
@@ -117,7 +112,7 @@ TerminalProfile ProfileFor(const TerminalEnvironment& environment) {
     profile.glyphs = GlyphSet::kAscii;
   }
   profile.palette = PaletteFor(profile.family, profile.colours, environment.virtual_console);
-  profile.repeats = RepeatsFor(profile.family);
+  profile.repeats = named.repeats;
   profile.kitty_keyboard = profile.family == TerminalFamily::kKitty;
   // Only the Linux console is known to erase in the current background. GNU screen erases in the default
   // colours unless configured otherwise, also where TERM inside it names an xterm; blanks written out

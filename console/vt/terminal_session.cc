@@ -30,9 +30,10 @@ void TerminalSession::Learn(const TerminalProfile& profile) {
   renderer_.Resize(rows, columns);
 }
 
-bool TerminalSession::Ask(std::string_view questions, bool changes_pen) {
+bool TerminalSession::Ask(std::string_view questions, QuestionEffects effects) {
   const bool written = Write(questions, AfterStall::kDrop);
-  if (changes_pen) reset_owed_ = true;
+  if (effects.changes_pen || effects.sets_palette) reset_owed_ = true;
+  if (written && effects.sets_palette) palette_set_ = true;
   return written;
 }
 
@@ -63,7 +64,7 @@ void TerminalSession::Send(std::string bytes, bool ends_frame) {
   if (set_up_owed_) {
     set_up_owed_ = false;
     reset_owed_ = true;
-    set_up = SetUpBytes(profile_);
+    set_up = SetUpBytes(profile_, std::exchange(palette_set_, false));
     // The set-up ends any frame: the terminal was given back, or stalled half-way through one.
     frame_open_ = false;
   }

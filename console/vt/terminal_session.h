@@ -57,10 +57,14 @@ class TerminalSession : public ScreenOutput {
   // What gives the terminal back, for a signal handler to write.
   const std::string& reset_bytes() const { return reset_; }
 
+  // What questions do to the terminal besides asking.
+  struct QuestionEffects {
+    bool changes_pen = false;   // the pen or the cursor: the reset is owed from them on
+    bool sets_palette = false;  // the PC palette: the set-up that follows need not send it again
+  };
   // Writes questions as they are, before any owed set-up (which would move the cursor they may ask
-  // about); false when they did not all go out. `changes_pen`: they change the pen or the cursor, so
-  // that the reset is owed from them on.
-  bool Ask(std::string_view questions, bool changes_pen);
+  // about); false when they did not all go out.
+  bool Ask(std::string_view questions, QuestionEffects effects);
 
   void ShowCells(const Grid& cells, CellRange changed) override;
   void ScrollCells(const Grid& cells) override;
@@ -104,6 +108,7 @@ class TerminalSession : public ScreenOutput {
   std::optional<Palette> own_palette_;
   std::string reset_;
   bool set_up_owed_ = true;
+  bool palette_set_ = false;  // by the questions, since the last set-up
   bool reset_owed_ = false;
   bool frame_open_ = false;
   bool drawn_ = false;  // whether the grid was ever drawn: before, the terminal shows what it had

@@ -292,9 +292,10 @@ class MenuTest : public testing::Test {
     return true;
   }
 
-  // The highlight is drawn last, so once it is there the first paint is complete.
+  // A paint goes out in one write, but the terminal may read it in pieces: complete once every cell is.
   void AwaitFirstPaint() {
-    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(1); }, kTimeout)) << session_->RowUtf8(11);
+    ASSERT_TRUE(session_->WaitFor([&] { return Highlighted(1) && MenuDifferences(1).empty(); }, kTimeout))
+        << MenuDifferences(1);
   }
 
   std::string MenuDifferences(int selection) const {

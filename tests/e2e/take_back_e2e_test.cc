@@ -255,7 +255,7 @@ TEST_F(TakeBack, PaletteIsTheTerminalsOwnWhileTheGameRuns) {
   ASSERT_NO_FATAL_FAILURE(RunGameAndAwaitMenu());
   const std::string& output = session_->Output();
   const size_t game = output.rfind(kGameMarker);
-  const size_t set_before = output.find("\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;");
+  const size_t set_before = output.find("\x1b]4;0;#000000;1;#aa0000;");
   const size_t given_back = output.rfind("\x1b]104\a", game);
   const size_t set_again = output.find("\x1b]4;", game);
   ASSERT_NE(set_before, std::string::npos);

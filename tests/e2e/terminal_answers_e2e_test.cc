@@ -93,7 +93,8 @@ const RepeatCase kRepeatCases[] = {
     {"NoRepeatUnderAnXtermName", "xterm-256color", {.repeats = false}, false},
     {"RepeatUnderAnUnknownName", "mlterm", {}, true},
     {"SilentXtermByItsName", "xterm-256color", {.answers = false}, true},
-    {"SilentUnknownByItsName", "mlterm", {.answers = false}, false},
+    {"SilentMltermByItsName", "mlterm", {.answers = false}, true},
+    {"SilentUnknownByItsName", "vt220", {.answers = false}, false},
 };
 
 class TerminalRepeats : public TerminalAnswers, public testing::WithParamInterface<RepeatCase> {};
@@ -116,6 +117,34 @@ TEST_P(TerminalRepeats, MenuIsExactAndRepeatsOnlyWhereTheyWork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalRepeats, testing::ValuesIn(kRepeatCases), CaseName<RepeatCase>);
+
+// The first paint sends each cell once, in its last state, row after row through the terminal's wrap:
+// the cleared screen under the menu is not sent before it (on xterm-256color 286 bytes more, on a
+// terminal without repeats 2,300), nor a cursor move at each row's start (another 100).
+TEST_F(TerminalAnswers, FirstPaintSendsOnlyWhatStays) {
+  struct Case {
+    const char* term;
+    TerminalTraits traits;
+    std::size_t most_bytes;  // set-up and paint, after the questions
+  };
+  const Case cases[] = {
+      {"xterm-256color", {}, 1060},
+      {"xterm-256color", {.answers = false}, 1060},
+      {"screen", {.answers = false}, 5400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.traits.answers ? "" : ", silent"));
+    dir_.Write("quamenu.dat", "true\r\ngeheim\r\ntrue\r\n");
+    Start(c.term, c.traits);
+    ASSERT_NO_FATAL_FAILURE(AwaitFirstPaint());
+    const std::string& output = session_->Output();
+    // The questions end with a cursor question; nothing else asks before the first key.
+    const std::size_t questions_end = output.rfind("\x1b[6n");
+    ASSERT_NE(questions_end, std::string::npos);
+    EXPECT_LE(output.size() - questions_end - 4, c.most_bytes);
+    session_.reset();
+  }
+}
 
 // Cursor reports typed before the menu starts, saying that the repeats worked, are no answers: on a
 // terminal without REP the menu is whole and the paint repeats nothing.

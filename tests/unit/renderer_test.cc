@@ -435,6 +435,34 @@ TEST(RendererOutputTest, BottomRightCellScrollsNothing) {
   EXPECT_EQ(terminal.scrolled_lines(), 0);
 }
 
+// A whole draw goes row after row through the terminal's own wrap: one cursor move at the start, none at
+// a row's end, also where a run of equal cells stops just before the last column (some terminals,
+// libvterm among them, leave a wrap pending when a repeat ends there).
+TEST(RendererOutputTest, WholeDrawMovesTheCursorOnlyOnce) {
+  Grid grid = Uniform({' ', CellAttribute{0x00}});
+  for (int row = 1; row <= console::kRows; ++row) {
+    const auto attribute = CellAttribute{static_cast<uint8_t>(0x70 | (row % 8))};
+    for (int column = 1; column <= console::kColumns; ++column)
+      grid[CellIndex(row, column)] = {static_cast<uint8_t>(row % 2 == 0 ? 0xB2 : 'a' + row), attribute};
+    grid[CellIndex(row, console::kColumns)] = {0xBB, attribute};
+  }
+  for (const TerminalProfile& profile : {kAnsi, kCube, kTmux, kScreen, kLinux}) {
+    SCOPED_TRACE(static_cast<int>(profile.family));
+    VirtualTerminal terminal(25, 80);
+    console::Renderer renderer(profile, GlyphsFor(profile));
+    const std::string bytes = renderer.Draw(grid);
+    terminal.Feed(bytes);
+    EXPECT_EQ(Differences(terminal, grid, profile), "");
+    EXPECT_EQ(terminal.scrolled_lines(), 0);
+    int moves = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+      const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string::npos && (bytes[end] == 'H' || bytes[end] == 'C')) ++moves;
+    }
+    EXPECT_EQ(moves, 1) << bytes;
+  }
+}
+
 // Only the changed cells are sent: a cursor move where needed, a colour change only when the colour changes.
 TEST(RendererOutputTest, SmallChangesGiveShortOutput) {
   struct Case {
@@ -658,6 +686,14 @@ TEST(TerminalProfileTest, ChoosesColoursGlyphsAndSequencesFromTheEnvironment) {
        PaletteControl::kNone,
        Repeats::kAsciiOnly},
       {{"vt220", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kOther, PaletteControl::kNone, Repeats::kNone},
+      // st and mlterm repeat every character, as xterm does, and are otherwise treated as unknown.
+      {{"st-256color", "", "UTF-8"},
+       ColourDepth::kCube256,
+       kUtf8,
+       Family::kOther,
+       PaletteControl::kNone,
+       Repeats::kAll},
+      {{"mlterm", "", "UTF-8"}, ColourDepth::kAnsi16, kUtf8, Family::kOther, PaletteControl::kNone, Repeats::kAll},
       {{"xterm", "", "ANSI_X3.4-1968"},
        ColourDepth::kAnsi16,
        kUtf8,

@@ -148,7 +148,7 @@ TEST(TerminalModesTest, SendsEachSequenceOnlyToTheFamiliesThatTakeIt) {
   const Case cases[] = {
       {"xterm",
        kXterm,
-       {"\x1b[?1049l", "\x1b[?2004l\x1b[?1004l", "\x1b[>4m", "\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;"},
+       {"\x1b[?1049l", "\x1b[?2004l\x1b[?1004l", "\x1b[>4m", "\x1b]4;0;#000000;1;#aa0000;"},
        {"u", "\x1b]P"}},
       {"xterm-256color", kXterm256, {"\x1b[?1049l", "\x1b[>4m"}, {"\x1b]4", "u"}},
       {"kitty", kKitty, {"\x1b[=0;1u", "\x1b[?1049l"}, {"\x1b[>4m", "\x1b]4"}},

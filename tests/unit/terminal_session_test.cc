@@ -99,12 +99,12 @@ TEST_F(TerminalSessionTest, SetUpGoesWithTheFirstOutputAndOnlyWhenOwed) {
 
 // The questions ask where the cursor is: the set-up, which moves it, follows them.
 TEST_F(TerminalSessionTest, QuestionsGoBeforeTheOwedSetUp) {
-  ASSERT_TRUE(session_.Ask("\x1b[6n", false));
+  ASSERT_TRUE(session_.Ask("\x1b[6n", {}));
   EXPECT_EQ(terminal_.Taken(), "\x1b[6n");
   session_.ShowCells(Filled('a'), console::kWholeGrid);
   EXPECT_TRUE(StartsWith(terminal_.Taken(), console::SetUpBytes(kXterm)));
   session_.TakeBack();
-  ASSERT_TRUE(session_.Ask("\x1b[6n", false));
+  ASSERT_TRUE(session_.Ask("\x1b[6n", {}));
   EXPECT_EQ(terminal_.Taken(), "\x1b[6n");
   session_.HideCursor();
   EXPECT_TRUE(StartsWith(terminal_.Taken(), console::SetUpBytes(kXterm)));
@@ -185,11 +185,11 @@ TEST_F(TerminalSessionTest, TakeBackForgetsTheKeptBytesAndCancelsTheCutSequence)
 TEST_F(TerminalSessionTest, ResetOwedOnceSomethingOfOursWentOut) {
   session_.GiveBack();
   EXPECT_EQ(terminal_.Taken(), "");
-  ASSERT_TRUE(session_.Ask("\x1b[6n", false));
+  ASSERT_TRUE(session_.Ask("\x1b[6n", {}));
   terminal_.Taken();
   session_.GiveBack();
   EXPECT_EQ(terminal_.Taken(), "");
-  ASSERT_TRUE(session_.Ask("\x1b[30;40m\x1b[6n", true));
+  ASSERT_TRUE(session_.Ask("\x1b[30;40m\x1b[6n", {.changes_pen = true}));
   terminal_.Taken();
   session_.GiveBack();
   EXPECT_EQ(terminal_.Taken(), session_.reset_bytes());

@@ -116,20 +116,23 @@ TextScreen& Console::screen() { return parts_->screen; }
 bool Console::input_is_console() const { return parts_->terminal.input_is_terminal(); }
 bool Console::output_is_console() const { return parts_->terminal.output_is_terminal(); }
 
-// What was drawn is shown in full before a key is read or the program sleeps.
+// What was drawn is shown in full before a key is read or the program sleeps: a paint ends there.
 KeyString Console::PollKey() {
+  parts_->screen.ShowChanges();
   Service();
   parts_->session.EndFrame();
   return parts_->keyboard.PollKey();
 }
 
 void Console::WaitForKey() {
+  parts_->screen.ShowChanges();
   parts_->session.EndFrame();
   parts_->keyboard.WaitForKey();
   Service();
 }
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
+  parts_->screen.ShowChanges();
   parts_->session.EndFrame();
   // Signals alone, no input: keys that nobody reads would keep standard input readable, and the sleep short.
   parts_->terminal.Wait(at_most, Terminal::Wake::kSignalOnly);

@@ -39,14 +39,15 @@ class TerminalProbe {
   // Discards what was typed before, writes the questions and returns the replies
   // (TerminalKeyboard::AwaitReplies); none where input and output are not both the terminal.
   bool Asks() const { return terminal_.input_is_terminal() && terminal_.has_screen(); }
-  // `changes_pen`: TerminalSession::Ask.
+  // Waits at most `patience` for the answers, and not at all once a terminal let it run out before.
   std::vector<Reply> Ask(std::string_view questions, int cursor_reports, std::chrono::milliseconds patience,
-                         bool changes_pen);
+                         TerminalSession::QuestionEffects effects);
 
   Terminal& terminal_;
   TerminalKeyboard& keyboard_;
   TerminalSession& session_;
   std::optional<CursorReport> start_cursor_;
+  bool answers_in_time_ = true;  // every question so far was answered before its patience ran out
 };
 
 }  // namespace console

@@ -57,17 +57,21 @@ TextScreen& Console::screen() { return parts_->screen; }
 bool Console::input_is_console() const { return parts_->handles.input_is_console(); }
 bool Console::output_is_console() const { return parts_->handles.output_is_console(); }
 
+// What was drawn is shown before a key is read or the program sleeps: a paint ends there.
 KeyString Console::PollKey() {
+  parts_->screen.ShowChanges();
   Service();
   return parts_->keyboard.PollKey();
 }
 
 void Console::WaitForKey() {
+  parts_->screen.ShowChanges();
   parts_->keyboard.WaitForKey();
   Service();
 }
 
 void Console::Sleep(std::chrono::milliseconds at_most) {
+  parts_->screen.ShowChanges();
   // The wake event, and the input only while nothing waits in it: keys that nobody reads would keep
   // it signalled, and the sleep short. A size change behind them is seen at the next Service.
   HANDLE input = parts_->handles.input();
