@@ -60,6 +60,7 @@ bool TerminalSession::Write(std::string_view bytes, AfterStall after_stall) {
 }
 
 void TerminalSession::Send(std::string bytes, bool ends_frame) {
+  if (std::exchange(hide_owed_, false)) bytes.insert(0, renderer_.HideCursor());
   std::string set_up;
   if (set_up_owed_) {
     set_up_owed_ = false;
@@ -97,17 +98,18 @@ void TerminalSession::ScrollCells(const Grid& cells) {
 
 void TerminalSession::ShowCursor(const Grid& cells, CursorPosition at) {
   const std::string place = drawn_ ? renderer_.PlaceCursorForShell(at, cells) : renderer_.PlaceCursor(at);
+  hide_owed_ = false;
   Send(place + renderer_.ShowCursor());
   cursor_shown_ = true;
 }
 
 void TerminalSession::HideCursor() {
-  Send(renderer_.HideCursor());
+  hide_owed_ = true;
   cursor_shown_ = false;
 }
 
 void TerminalSession::EndFrame() {
-  if (frame_open_) Send({}, true);
+  if (frame_open_ || hide_owed_) Send({}, true);
 }
 
 CursorPosition TerminalSession::GridPosition(const CursorReport& report) const {
@@ -118,6 +120,7 @@ void TerminalSession::Redraw(const Grid& cells) {
   const auto [rows, columns] = link_.Size();
   renderer_.Resize(rows, columns);
   std::string bytes = cursor_shown_ ? renderer_.ShowCursor() : renderer_.HideCursor();
+  hide_owed_ = false;
   if (drawn_) bytes += renderer_.Draw(cells);
   Send(std::move(bytes));
 }

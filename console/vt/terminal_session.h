@@ -69,9 +69,12 @@ class TerminalSession : public ScreenOutput {
   void ShowCells(const Grid& cells, CellRange changed) override;
   void ScrollCells(const Grid& cells) override;
   void ShowCursor(const Grid& cells, CursorPosition at) override;
+  // Goes with the next output, or with EndFrame: the hide at a take-back and the repaint after it are
+  // one write.
   void HideCursor() override;
-  // Where the terminal holds output (synchronized output), everything sent since the last call is one
-  // frame that it shows at once; this shows it. Elsewhere nothing.
+  // The end of what the program draws before it reads a key or sleeps: a hide still owed goes out, and
+  // where the terminal holds output (synchronized output), everything sent since the last call is one
+  // frame that it shows at once.
   void EndFrame();
 
   // A position the terminal reported, as the grid position it stands for.
@@ -113,6 +116,7 @@ class TerminalSession : public ScreenOutput {
   bool frame_open_ = false;
   bool drawn_ = false;  // whether the grid was ever drawn: before, the terminal shows what it had
   bool cursor_shown_ = true;
+  bool hide_owed_ = false;    // hidden in the model, not yet on the terminal
   bool stalled_ = false;      // and so the kept bytes and a repaint are owed
   std::string kept_;          // the rest of the write that stalled
   bool cancel_owed_ = false;  // a sequence was cut off: the next write cancels it first

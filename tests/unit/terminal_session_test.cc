@@ -94,6 +94,7 @@ TEST_F(TerminalSessionTest, SetUpGoesWithTheFirstOutputAndOnlyWhenOwed) {
   // A stop and continue: the shell may have reset the terminal.
   session_.OweSetUp();
   session_.HideCursor();
+  session_.EndFrame();
   EXPECT_EQ(terminal_.Taken(), set_up + std::string(console::HideCursorBytes(kXterm)));
 }
 
@@ -107,7 +108,29 @@ TEST_F(TerminalSessionTest, QuestionsGoBeforeTheOwedSetUp) {
   ASSERT_TRUE(session_.Ask("\x1b[6n", {}));
   EXPECT_EQ(terminal_.Taken(), "\x1b[6n");
   session_.HideCursor();
+  session_.EndFrame();
   EXPECT_TRUE(StartsWith(terminal_.Taken(), console::SetUpBytes(kXterm)));
+}
+
+// After a command the set-up, the hidden cursor and the repaint reach the terminal in one write, as the
+// first paint does; a hide that nothing follows goes out before the next key is read.
+TEST_F(TerminalSessionTest, TakeBackHideAndRepaintAreOneWrite) {
+  session_.ShowCells(Filled('a'), console::kWholeGrid);
+  terminal_.Taken();
+  session_.TakeBack();
+  const int writes = terminal_.writes();
+  session_.HideCursor();
+  EXPECT_EQ(terminal_.writes(), writes);
+  session_.ShowCells(Filled('b'), console::kWholeGrid);
+  EXPECT_EQ(terminal_.writes(), writes + 1);
+  const std::string repaint = terminal_.Taken();
+  EXPECT_TRUE(StartsWith(repaint, console::SetUpBytes(kXterm) + std::string(console::HideCursorBytes(kXterm))));
+  EXPECT_NE(repaint.find('b'), std::string::npos);
+  session_.HideCursor();
+  session_.EndFrame();
+  EXPECT_EQ(terminal_.Taken(), console::HideCursorBytes(kXterm));
+  session_.EndFrame();
+  EXPECT_EQ(terminal_.Taken(), "");
 }
 
 // The set-up closes whatever frame was open (it shows held output first) and the output after it opens a
@@ -177,6 +200,7 @@ TEST_F(TerminalSessionTest, TakeBackForgetsTheKeptBytesAndCancelsTheCutSequence)
   session_.TakeBack();
   EXPECT_FALSE(session_.stalled());
   session_.HideCursor();
+  session_.EndFrame();
   EXPECT_EQ(terminal_.Taken(), "\x18" + console::SetUpBytes(kXterm) + std::string(console::HideCursorBytes(kXterm)));
 }
 
