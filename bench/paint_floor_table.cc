@@ -1,8 +1,10 @@
 // The menu's first paint on each terminal family against its floor: bytes as the program sends them
 // (with the terminal's answers, and by TERM alone) and the floor's, both drawn into libvterm and compared
-// cell by cell. With --write DIR TERMINAL it also leaves the floor's paint and its answers to the cursor
-// keys in DIR, for menu_floor.
-// Usage: paint_floor [--write DIR TERMINAL]
+// cell by cell. With --program QUASTART also the bytes the real menu sends in a pseudo-terminal that
+// answers nothing (its questions included), up to its finished first paint. With --write DIR TERMINAL it
+// leaves the floor's paint and its answers to the cursor keys in DIR, for menu_floor.
+// Usage: paint_floor [--program QUASTART] | paint_floor --write DIR TERMINAL
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "bench/bench_terminals.h"
 #include "bench/paint_floor.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/temp_dir.h"
 
 namespace {
 
@@ -79,6 +82,30 @@ bool WriteFloor(const std::string& directory, const bench::BenchTerminal& termin
   return true;
 }
 
+// What the real menu sends a terminal of this environment that answers nothing, until its first paint is
+// finished (drawn row after row: the bottom-right cell last) and the output has stayed quiet a while.
+std::size_t ProgramBytes(const std::string& program, const console::TerminalEnvironment& environment) {
+  tests::TempDir dir("paint_floor");
+  dir.Write("quamenu.dat", "true\r\ngeheim\r\ntrue\r\n");
+  tests::PtyOptions options;
+  options.argv = {program};
+  options.env = tests::TerminalEnvironment(environment.term);
+  if (!environment.colorterm.empty()) options.env.push_back("COLORTERM=" + std::string(environment.colorterm));
+  if (environment.inside_tmux) options.env.push_back("TMUX=/tmp/tmux-0/default,1,0");
+  options.cwd = dir.path();
+  options.terminal = {.answers = false};
+  tests::PtySession session(options);
+  const bool painted = session.WaitFor(
+      [&] {
+        const tests::CellView last = session.Cell(25, 80);
+        return !last.bg_default && last.bg == 0 && session.Cell(1, 1).glyph != U' ';
+      },
+      std::chrono::seconds(10));
+  if (!painted) return 0;
+  session.Pump(std::chrono::milliseconds(200));
+  return session.Output().size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,13 +116,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "paint_floor: no terminal %s\n", argv[3]);
     return 2;
   }
-  if (argc != 1) {
-    std::fprintf(stderr, "usage: paint_floor [--write DIR TERMINAL]\n");
+  const bool with_program = argc == 3 && std::strcmp(argv[1], "--program") == 0;
+  if (argc != 1 && !with_program) {
+    std::fprintf(stderr, "usage: paint_floor [--program QUASTART] | paint_floor --write DIR TERMINAL\n");
     return 2;
   }
   std::printf(
       "terminal\tanswered bytes\tof which set-up\twrites\tby TERM alone\tfloor\tanswered/floor\t"
-      "by TERM/floor\tmismatches\n");
+      "by TERM/floor\tpaint alone/floor\tmismatches%s\n",
+      with_program ? "\tprogram, nothing answered\tprogram/floor" : "");
   int failures = 0;
   for (const bench::BenchTerminal& terminal : bench::kTerminals) {
     const console::TerminalProfile answered = bench::AnsweredProfile(terminal);
@@ -104,10 +133,17 @@ int main(int argc, char** argv) {
     const std::string floor = bench::FloorPaint(bench::FloorCellsOf(ours.cells, answered), answered);
     const int mismatches = Mismatches(*Shown(ours.bytes), *Shown(floor));
     failures += mismatches > 0 ? 1 : 0;
-    std::printf("%s\t%zu\t%zu\t%zu\t%zu\t%zu\t%.2f\t%.2f\t%d\n", terminal.name, ours.bytes.size(), ours.set_up,
+    std::printf("%s\t%zu\t%zu\t%zu\t%zu\t%zu\t%.2f\t%.2f\t%.2f\t%d", terminal.name, ours.bytes.size(), ours.set_up,
                 ours.writes, by_name.bytes.size(), floor.size(),
                 static_cast<double>(ours.bytes.size()) / static_cast<double>(floor.size()),
-                static_cast<double>(by_name.bytes.size()) / static_cast<double>(floor.size()), mismatches);
+                static_cast<double>(by_name.bytes.size()) / static_cast<double>(floor.size()),
+                static_cast<double>(ours.bytes.size() - ours.set_up) / static_cast<double>(floor.size()), mismatches);
+    if (with_program) {
+      // A pseudo-terminal is no virtual console: there TERM=linux gets no palette.
+      const std::size_t sent = ProgramBytes(argv[2], terminal.environment);
+      std::printf("\t%zu\t%.2f", sent, static_cast<double>(sent) / static_cast<double>(floor.size()));
+    }
+    std::printf("\n");
   }
   return failures == 0 ? 0 : 1;
 }

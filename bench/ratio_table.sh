@@ -38,8 +38,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors; pinned to $cpus."
 echo
-echo "The menu's first paint, set-up included, in bytes (the floor checked on libvterm: mismatches 0):"
-"$build/bench/paint_floor" | column -t -s $'\t'
+echo "The menu's first paint, set-up included, in bytes (the floor checked on libvterm: mismatches 0);"
+echo "the program's column: the real menu in a terminal that answers nothing, its questions included:"
+"$build/bench/paint_floor" --program "$build/menu/quastart" | column -t -s $'\t'
 echo
 echo "The menu side by side (xterm-256color, libvterm answering; medians of $rounds rounds, 20 keys each):"
 "$build/bench/paint_floor" --write "$work" xterm-256color

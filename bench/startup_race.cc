@@ -23,14 +23,17 @@ struct Contender {
   const char* name;
   std::vector<std::string> argv;
   tests::TerminalTraits terminal;
-  // The first paint is finished: the menu's highlight is drawn last, dialog's button row last.
+  // The first paint is finished: the menu's is drawn row after row, its bottom-right cell last;
+  // dialog's button row last.
   std::function<bool(const tests::PtySession&)> painted;
   std::vector<double> milliseconds;
 };
 
-bool MenuHighlighted(const tests::PtySession& session) {
+bool MenuPainted(const tests::PtySession& session) {
   constexpr int kCyan = 3;
-  return session.Cell(11, 29).bg == kCyan && session.Cell(11, 48).bg == kCyan;
+  constexpr int kBlack = 0;
+  const tests::CellView last = session.Cell(25, 80);
+  return session.Cell(11, 29).bg == kCyan && session.Cell(11, 48).bg == kCyan && !last.bg_default && last.bg == kBlack;
 }
 
 bool DialogButtonShown(const tests::PtySession& session) {
@@ -63,9 +66,9 @@ int main(int argc, char** argv) {
   tests::TempDir directory("startup_race");
   tests::WriteFile(directory.path() + "/quamenu.dat", "true\r\ngeheim\r\ntrue\r\n");
   std::vector<Contender> contenders = {
-      {"quastart", {argv[1]}, {}, MenuHighlighted, {}},
+      {"quastart", {argv[1]}, {}, MenuPainted, {}},
       {"dialog", {"/usr/bin/dialog", "--msgbox", "Hallo", "10", "30"}, {}, DialogButtonShown, {}},
-      {"quastart, nothing answered", {argv[1]}, {.answers = false}, MenuHighlighted, {}},
+      {"quastart, nothing answered", {argv[1]}, {.answers = false}, MenuPainted, {}},
   };
   // In turn, so that a load on the machine falls on all alike.
   for (int run = 0; run < runs; ++run) {
