@@ -105,6 +105,7 @@ std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
   if (settle_owed_) Settle(changed, out);
   if (full_redraw_) {
     Redraw(wanted, out);
+    ForgetPendingWrap();
     return out;
   }
   if (margins_unknown_) DrawMargins(out);
@@ -123,7 +124,14 @@ std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
     known_[index] = true;
   }
   PayRun(out);
+  ForgetPendingWrap();
   return out;
+}
+
+// A wrap is relied on only within one draw: what the session sends between two draws (a frame's end, the
+// cursor's visibility) may end it on some terminals, so the next draw moves explicitly.
+void Renderer::ForgetPendingWrap() {
+  if (cursor_ && cursor_->column > placement_.columns()) cursor_.reset();
 }
 
 void Renderer::Redraw(const Grid& wanted, std::string& out) {

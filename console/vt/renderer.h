@@ -64,6 +64,7 @@ class Renderer {
   void Pen(CellAttribute attribute, std::string& out);
   void Put(Position at, const ScreenCell& cell, std::string& out);
   void PayRun(std::string& out);
+  void ForgetPendingWrap();
   CellAttribute Shown(CellAttribute attribute) const;
 
   TerminalProfile profile_;
