@@ -112,6 +112,21 @@ TEST_F(TerminalSessionTest, QuestionsGoBeforeTheOwedSetUp) {
   EXPECT_TRUE(StartsWith(terminal_.Taken(), console::SetUpBytes(kXterm)));
 }
 
+// The questions that set the palette (to ask whether it took) spare the set-up after them its copy;
+// after a command, which may have set its own, the set-up sends it again.
+TEST_F(TerminalSessionTest, PaletteGoesOutOnceAtStart) {
+  const std::string palette = console::Osc4(console::VgaPalette());
+  ASSERT_TRUE(session_.Ask("\x1b[6n" + palette, {.changes_pen = true, .sets_palette = true}));
+  terminal_.Taken();
+  session_.ShowCells(Filled('a'), console::kWholeGrid);
+  const std::string first = terminal_.Taken();
+  EXPECT_TRUE(StartsWith(first, console::SetUpBytes(kXterm, true)));
+  EXPECT_EQ(first.find(palette), std::string::npos);
+  session_.TakeBack();
+  session_.ShowCells(Filled('b'), console::kWholeGrid);
+  EXPECT_TRUE(StartsWith(terminal_.Taken(), console::SetUpBytes(kXterm)));
+}
+
 // After a command the set-up, the hidden cursor and the repaint reach the terminal in one write, as the
 // first paint does; a hide that nothing follows goes out before the next key is read.
 TEST_F(TerminalSessionTest, TakeBackHideAndRepaintAreOneWrite) {
