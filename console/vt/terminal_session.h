@@ -62,7 +62,7 @@ class TerminalSession : public ScreenOutput {
   // that the reset is owed from them on.
   bool Ask(std::string_view questions, bool changes_pen);
 
-  void ShowCells(const Grid& cells, CellRange changed) override;
+  void ShowCells(const Grid& cells, const CellSet& changed) override;
   void ScrollCells(const Grid& cells) override;
   void ShowCursor(const Grid& cells, CursorPosition at) override;
   void HideCursor() override;
