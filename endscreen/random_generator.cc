@@ -1,14 +1,7 @@
-// The reseed's fold of a clock reading, and the fraction draw.
+// The generator's fraction draw.
 #include "endscreen/random_generator.h"
 
-#include <bit>
-
 namespace endscreen {
-
-uint32_t ReseedFold(double reading) {
-  const auto upper = static_cast<uint32_t>(std::bit_cast<uint64_t>(reading) >> 32);
-  return (upper >> 16) ^ (upper & 0xFFFF);
-}
 
 float RandomGenerator::NextFraction() {
   Step();

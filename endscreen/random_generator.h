@@ -1,6 +1,7 @@
 // RandomGenerator: the end screen's 24-bit linear congruential generator, reseeded from the clock.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace endscreen {
@@ -42,7 +43,10 @@ class RandomGenerator {
 };
 
 // The upper 32 bits of the reading's double form (sign, exponent, top 20 fraction bits),
-// their upper 16 bits XOR their lower 16.
-uint32_t ReseedFold(double reading);
+// their upper 16 bits XOR their lower 16. Inline too: the loop works it out on every turn.
+inline uint32_t ReseedFold(double reading) {
+  const auto upper = static_cast<uint32_t>(std::bit_cast<uint64_t>(reading) >> 32);
+  return (upper >> 16) ^ (upper & 0xFFFF);
+}
 
 }  // namespace endscreen

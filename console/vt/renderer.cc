@@ -150,13 +150,15 @@ std::string Renderer::Draw(const Grid& wanted, const CellSet& changed) {
   out.reserve(out.size() + static_cast<std::size_t>(changed.size()) * kBytesPerScatteredCell);
   const int first = CellIndex(placement_.first_row(), 1);
   const int last = CellIndex(placement_.last_row(), kColumns);
+  const int first_column = placement_.first_column();
+  const int last_column = placement_.last_column();
   // Only the changed cells are compared: the end screen shows a few dozen at once, spread over the grid.
   changed.ForEach([&](int index) {
     if (index < first || index > last) return;
     if (wanted[index] == shown_[index] && known_[index]) return;
     const int row = index / kColumns + 1;
     const int column = index % kColumns + 1;
-    if (column < placement_.first_column() || column > placement_.last_column()) return;
+    if (column < first_column || column > last_column) return;
     Put({placement_.top() + row, placement_.left() + column}, wanted[index], out);
     shown_[index] = wanted[index];
     known_[index] = true;

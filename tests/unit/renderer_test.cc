@@ -315,6 +315,25 @@ TEST_P(RendererTest, TerminalAlwaysShowsTheGrid) {
   EXPECT_EQ(terminal_.scrolled_lines(), 0);
 }
 
+// Told which cells changed, the renderer sends the bytes it sends when it compares the whole grid: the
+// set only spares it the cells between.
+TEST_P(RendererTest, ChangedCellsSendWhatComparingTheWholeGridSends) {
+  std::mt19937 random(4711);
+  Grid grid = RandomGrid(random);
+  console::Renderer comparing(GetParam().profile, GlyphsFor(GetParam().profile));
+  comparing.Resize(GetParam().rows, GetParam().columns);
+  const std::string first = renderer_.Draw(grid);
+  ASSERT_EQ(first, comparing.Draw(grid));
+  terminal_.Feed(first);
+  for (int step = 1; step <= 100; ++step) {
+    const console::CellSet changed = ChangeRandomly(grid, random);
+    const std::string told = renderer_.Draw(grid, changed);
+    ASSERT_EQ(told, comparing.Draw(grid)) << "after change " << step;
+    terminal_.Feed(told);
+  }
+  EXPECT_EQ(Differences(terminal_, grid, GetParam().profile), "");
+}
+
 TEST_P(RendererTest, InvalidateRedrawsWhatSomethingElseDrew) {
   std::mt19937 random(7);
   const Grid grid = RandomGrid(random);
