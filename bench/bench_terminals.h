@@ -53,7 +53,7 @@ class RecordingOutput : public console::ScreenOutput {
   explicit RecordingOutput(const console::TerminalProfile& profile) : renderer_(profile, console::Utf8Glyphs()) {
     renderer_.Resize(25, 80);
   }
-  void ShowCells(const console::Grid& cells, console::CellRange changed) override {
+  void ShowCells(const console::Grid& cells, const console::CellSet& changed) override {
     const std::string drawn = renderer_.Draw(cells, changed);
     bytes += drawn;
     writes += drawn.empty() ? 0 : 1;

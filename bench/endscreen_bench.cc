@@ -15,7 +15,7 @@ namespace {
 // Shows nothing, so a pass costs only the model update.
 class NullOutput : public console::ScreenOutput {
  public:
-  void ShowCells(const console::Grid& cells, console::CellRange) override { benchmark::DoNotOptimize(&cells); }
+  void ShowCells(const console::Grid& cells, const console::CellSet&) override { benchmark::DoNotOptimize(&cells); }
   void ShowCursor(const console::Grid&, console::CursorPosition) override {}
   void HideCursor() override {}
 };

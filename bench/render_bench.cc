@@ -23,7 +23,7 @@ class CountingOutput : public console::ScreenOutput {
   explicit CountingOutput(const console::TerminalProfile& profile) : renderer_(profile, console::Utf8Glyphs()) {
     renderer_.Resize(25, 80);
   }
-  void ShowCells(const console::Grid& cells, console::CellRange changed) override {
+  void ShowCells(const console::Grid& cells, const console::CellSet& changed) override {
     const std::string bytes = renderer_.Draw(cells, changed);
     bytes_ += bytes.size();
     benchmark::DoNotOptimize(bytes.data());

@@ -1,7 +1,6 @@
 // The cells of the 80x25 text screen and their PC attribute byte.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -40,25 +39,5 @@ struct CursorPosition {
 };
 
 inline constexpr int CellIndex(int row, int column) { return (row - 1) * kColumns + (column - 1); }
-
-// The cells that may have changed, as a span of grid indices [first, last]; empty when first > last.
-struct CellRange {
-  int first = 0;
-  int last = kRows * kColumns - 1;
-
-  bool empty() const { return first > last; }
-  void Add(int from, int to) {
-    if (empty()) {
-      first = from;
-      last = to;
-      return;
-    }
-    first = std::min(first, from);
-    last = std::max(last, to);
-  }
-};
-
-inline constexpr CellRange kWholeGrid{};
-inline constexpr CellRange kNoCells{kRows * kColumns, -1};
 
 }  // namespace console

@@ -2,6 +2,7 @@
 #include "console/text_screen.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/run_error.h"
 
@@ -98,24 +99,6 @@ void TextScreen::Resume(std::optional<CursorPosition> console_cursor) {
 // The program's end shows the cursor where it is, as a hand-over does.
 void TextScreen::Release() { Suspend(); }
 
-void TextScreen::PutChar(uint8_t code, CellAttribute attribute) {
-  if (cursor_.column > kColumns) LineEnd();
-  const int index = CellIndex(cursor_.row, cursor_.column);
-  cells_[index] = ScreenCell{code, attribute};
-  changed_.Add(index, index);
-  ++cursor_.column;
-}
-
-void TextScreen::LineEnd() {
-  cursor_.column = 1;
-  if (cursor_.row < kScrollRows) {
-    ++cursor_.row;
-    return;
-  }
-  ScrollUp();
-  cursor_.row = kScrollRows;
-}
-
 // What is shown scrolls with the cells, so that a scroll never shows cells the terminal no longer has
 // (after a command the output does not show the grid's old cells).
 void TextScreen::ScrollUp() {
@@ -132,21 +115,10 @@ void TextScreen::TakeCursor(std::optional<CursorPosition> at) {
   cursor_.column = std::clamp(at->column, 1, kColumns);
 }
 
-void TextScreen::HideCursorOnce() {
-  if (cursor_hidden_) return;
-  output_.HideCursor();
-  cursor_hidden_ = true;
-}
-
 void TextScreen::Show() {
   if (changed_.empty()) return;
-  const CellRange changed = changed_;
-  changed_ = kNoCells;
+  const CellSet changed = std::exchange(changed_, kNoCells);
   output_.ShowCells(cells_, changed);
-}
-
-void TextScreen::ShowUnlessHolding() {
-  if (!holding_) Show();
 }
 
 }  // namespace console

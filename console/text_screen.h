@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/caller_location.h"
+#include "console/cell_set.h"
 #include "console/screen_cell.h"
 #include "console/text.h"
 
@@ -15,11 +16,11 @@ class ScreenOutput {
  public:
   virtual ~ScreenOutput() = default;
   // Cells in `changed` may differ from what was shown last; show the grid before returning.
-  virtual void ShowCells(const Grid& cells, CellRange changed) = 0;
+  virtual void ShowCells(const Grid& cells, const CellSet& changed) = 0;
   // Rows 1-24 moved up by one row and row 24 is blank: move what is shown the same way, also where it
   // is not what the grid held (after a command), and show the new row 24. An output that always shows
   // the grid shows the rows again.
-  virtual void ScrollCells(const Grid& cells) { ShowCells(cells, {0, CellIndex(24, kColumns)}); }
+  virtual void ScrollCells(const Grid& cells) { ShowCells(cells, CellSet::Span(0, CellIndex(24, kColumns))); }
   // Show the cursor at this position of the grid shown (Suspend, Release).
   virtual void ShowCursor(const Grid& cells, CursorPosition at) = 0;
   // Hide the cursor (the program's first output, Resume).
@@ -71,13 +72,35 @@ class TextScreen {
   bool cursor_hidden() const { return cursor_hidden_; }
 
  private:
-  void LineEnd();
+  // Inline, these and the cursor and show helpers below: every pass of the end screen goes through
+  // them, thousands a second.
+  void LineEnd() {
+    cursor_.column = 1;
+    if (cursor_.row < kScrollRows) {
+      ++cursor_.row;
+      return;
+    }
+    ScrollUp();
+    cursor_.row = kScrollRows;
+  }
   void ScrollUp();
-  void PutChar(uint8_t code, CellAttribute attribute);
+  void PutChar(uint8_t code, CellAttribute attribute) {
+    if (cursor_.column > kColumns) LineEnd();
+    const int index = CellIndex(cursor_.row, cursor_.column);
+    cells_[index] = ScreenCell{code, attribute};
+    changed_.Add(index);
+    ++cursor_.column;
+  }
   void TakeCursor(std::optional<CursorPosition> at);
-  void HideCursorOnce();
+  void HideCursorOnce() {
+    if (cursor_hidden_) return;
+    output_.HideCursor();
+    cursor_hidden_ = true;
+  }
   void Show();
-  void ShowUnlessHolding();
+  void ShowUnlessHolding() {
+    if (!holding_) Show();
+  }
 
   ScreenOutput& output_;
   Grid cells_{};
@@ -87,7 +110,7 @@ class TextScreen {
   CellAttribute attribute_{0x07};
   bool cursor_hidden_ = false;
   bool holding_ = false;
-  CellRange changed_ = kNoCells;
+  CellSet changed_;
 };
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
 #include "console/colours.h"
 #include "console/vt/terminal_modes.h"
@@ -46,7 +47,34 @@ void AppendColour(const PcColour& colour, ColourDepth depth, int layer, std::str
 constexpr int kForegroundLayer = 3;
 constexpr int kBackgroundLayer = 4;
 
+// The sequence that turns the pen `from` into `to`, changing only what differs; from no pen, the
+// complete attribute.
+void AppendPenChange(std::optional<CellAttribute> from, CellAttribute to, ColourDepth depth, std::string& out) {
+  out += "\x1b[";
+  const std::size_t parameters = out.size();
+  if (!from) out += '0';
+  const auto separate = [&] {
+    if (out.size() > parameters) out += ';';
+  };
+  if (!from || from->foreground() != to.foreground()) {
+    separate();
+    AppendColour(kPcColours[to.foreground()], depth, kForegroundLayer, out);
+  }
+  if (!from || from->background() != to.background()) {
+    separate();
+    AppendColour(kPcColours[to.background()], depth, kBackgroundLayer, out);
+  }
+  if (to.blink() && (!from || !from->blink())) {
+    separate();
+    out += '5';
+  }
+  out += 'm';
+}
+
 constexpr ScreenCell kMarginCell{' ', CellAttribute{0x00}};
+
+// What the end screen sends for a cell on average (its move, pen and glyph) in 256 colours.
+constexpr std::size_t kBytesPerScatteredCell = 20;
 
 bool Repeatable(const std::string& glyph, Repeats repeats) {
   switch (repeats) {
@@ -66,6 +94,16 @@ bool Repeatable(const std::string& glyph, Repeats repeats) {
 
 Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profile), glyphs_(std::move(glyphs)) {
   for (int code = 0; code < 256; ++code) repeatable_[code] = Repeatable(glyphs_[code], profile_.repeats);
+  for (int value = 0; value < 256; ++value) {
+    AppendPenChange(std::nullopt, CellAttribute{static_cast<uint8_t>(value)}, profile_.colours, complete_pens_[value]);
+  }
+  for (int colour = 0; colour < 16; ++colour) {
+    // From another foreground in the same background, steady to steady or blinking, and to blinking.
+    const CellAttribute from{static_cast<uint8_t>(colour ^ 1)};
+    AppendPenChange(from, CellAttribute{static_cast<uint8_t>(colour)}, profile_.colours, recolour_pens_[0][colour]);
+    AppendPenChange(from, CellAttribute{static_cast<uint8_t>(colour | 0x80)}, profile_.colours,
+                    recolour_pens_[1][colour]);
+  }
 }
 
 void Renderer::SetSize(int rows, int columns) {
@@ -90,9 +128,9 @@ void Renderer::Invalidate(int rows, int columns) {
 // A UTF-8 character that another program cut off short (or the echo of one) is ended by the terminal
 // only at the next character that is not ASCII, which it would garble and push on by a cell: a
 // no-break space at the top-left corner takes that, when the cells it can touch are drawn again next.
-void Renderer::Settle(CellRange changed, std::string& out) {
+void Renderer::Settle(const CellSet& changed, std::string& out) {
   settle_owed_ = false;
-  if (changed.first > kWholeGrid.first || changed.last < kWholeGrid.last) return;
+  if (changed != kWholeGrid) return;
   constexpr uint8_t kNoBreakSpace = 255;
   out += "\x1b[H";
   out += glyphs_[kNoBreakSpace];
@@ -100,7 +138,7 @@ void Renderer::Settle(CellRange changed, std::string& out) {
   pen_.reset();
 }
 
-std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
+std::string Renderer::Draw(const Grid& wanted, const CellSet& changed) {
   std::string out;
   if (settle_owed_) Settle(changed, out);
   if (full_redraw_) {
@@ -109,20 +147,23 @@ std::string Renderer::Draw(const Grid& wanted, CellRange changed) {
     return out;
   }
   if (margins_unknown_) DrawMargins(out);
-  const int first = std::max(changed.first, CellIndex(placement_.first_row(), 1));
-  const int last = std::min(changed.last, CellIndex(placement_.last_row(), kColumns));
-  // The end screen shows a few dozen changed cells spread over the grid at once: the cells between
-  // are compared as they are, and the bitset is read only where one is unknown.
-  const bool all_known = known_.all();
-  for (int index = first; index <= last; ++index) {
-    if (wanted[index] == shown_[index] && (all_known || known_[index])) continue;
+  // Room for a move, a pen and a glyph a cell, so that a burst of scattered cells grows the string once.
+  out.reserve(out.size() + static_cast<std::size_t>(changed.size()) * kBytesPerScatteredCell);
+  const int first = CellIndex(placement_.first_row(), 1);
+  const int last = CellIndex(placement_.last_row(), kColumns);
+  const int first_column = placement_.first_column();
+  const int last_column = placement_.last_column();
+  // Only the changed cells are compared: the end screen shows a few dozen at once, spread over the grid.
+  changed.ForEach([&](int index) {
+    if (index < first || index > last) return;
+    if (wanted[index] == shown_[index] && known_[index]) return;
     const int row = index / kColumns + 1;
     const int column = index % kColumns + 1;
-    if (column < placement_.first_column() || column > placement_.last_column()) continue;
+    if (column < first_column || column > last_column) return;
     Put({placement_.top() + row, placement_.left() + column}, wanted[index], out);
     shown_[index] = wanted[index];
     known_[index] = true;
-  }
+  });
   PayRun(out);
   ForgetPendingWrap();
   return out;
@@ -177,7 +218,7 @@ std::string Renderer::Scroll(const Grid& wanted) {
   }
   DrawMarginsOfRow(placement_.top() + last, out);
   PayRun(out);
-  out += Draw(wanted, CellRange{row_start(last), CellIndex(kScrollRows, kColumns)});
+  out += Draw(wanted, CellSet::Span(row_start(last), CellIndex(kScrollRows, kColumns)));
   return out;
 }
 
@@ -259,20 +300,27 @@ void Renderer::PayRun(std::string& out) {
 
 void Renderer::MoveTo(Position to, std::string& out) {
   if (cursor_ == to) return;
-  out += "\x1b[";
+  // Put together in place and appended at once: the end screen moves for nearly every cell it draws.
+  constexpr int kMostDigits = 11;  // of any int: to_chars is given that much room
+  std::array<char, 2 * kMostDigits + 4> move;
+  char* end = move.data();
+  const auto add_number = [&](int n) { end = std::to_chars(end, end + kMostDigits, n).ptr; };
+  *end++ = '\x1b';
+  *end++ = '[';
   if (cursor_ && cursor_->row == to.row && cursor_->column < to.column) {
     // Forward on the same row is shorter than an absolute move.
     const int distance = to.column - cursor_->column;
-    if (distance > 1) AppendNumber(distance, out);
-    out += 'C';
+    if (distance > 1) add_number(distance);
+    *end++ = 'C';
   } else {
-    AppendNumber(to.row, out);
+    add_number(to.row);
     if (to.column > 1) {
-      out += ';';
-      AppendNumber(to.column, out);
+      *end++ = ';';
+      add_number(to.column);
     }
-    out += 'H';
+    *end++ = 'H';
   }
+  out.append(move.data(), static_cast<std::size_t>(end - move.data()));
   cursor_ = to;
 }
 
@@ -287,26 +335,13 @@ void Renderer::Pen(CellAttribute attribute, std::string& out) {
   if (pen_ == shown) return;
   // The complete attribute where the pen is unknown or blink goes off, and always on the console,
   // where 30-37 do not undo the brightness of 90-97; elsewhere only what changes.
-  const bool complete = !pen_ || profile_.linux_console() || (pen_->blink() && !shown.blink());
-  out += "\x1b[";
-  const std::size_t parameters = out.size();
-  if (complete) out += '0';
-  const auto separate = [&] {
-    if (out.size() > parameters) out += ';';
-  };
-  if (complete || pen_->foreground() != shown.foreground()) {
-    separate();
-    AppendColour(kPcColours[shown.foreground()], profile_.colours, kForegroundLayer, out);
+  if (!pen_ || profile_.linux_console() || (pen_->blink() && !shown.blink())) {
+    out += complete_pens_[shown.value];
+  } else if (pen_->background() == shown.background() && pen_->foreground() != shown.foreground()) {
+    out += recolour_pens_[shown.blink() && !pen_->blink() ? 1 : 0][shown.foreground()];
+  } else {
+    AppendPenChange(pen_, shown, profile_.colours, out);
   }
-  if (complete || pen_->background() != shown.background()) {
-    separate();
-    AppendColour(kPcColours[shown.background()], profile_.colours, kBackgroundLayer, out);
-  }
-  if (shown.blink() && (complete || !pen_->blink())) {
-    separate();
-    out += '5';
-  }
-  out += 'm';
   pen_ = shown;
 }
 

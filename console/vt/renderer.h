@@ -1,10 +1,12 @@
 // Renderer: the bytes that make the terminal show a grid, sending only what differs from what it shows.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <optional>
 #include <string>
 
+#include "console/cell_set.h"
 #include "console/grid_placement.h"
 #include "console/screen_cell.h"
 #include "console/vt/glyph_table.h"
@@ -28,7 +30,7 @@ class Renderer {
   // Takes the terminal's size at the same time.
   void Invalidate(int rows, int columns);
   // Bytes that bring the terminal from what it shows to `wanted`; outside `changed` the two agree.
-  std::string Draw(const Grid& wanted, CellRange changed = kWholeGrid);
+  std::string Draw(const Grid& wanted, const CellSet& changed = kWholeGrid);
   // Grid rows 1-24 moved up by one row and row 24 was blanked in `wanted`: the bytes that scroll what
   // the terminal shows the same way, whether or not we know it, and draw the row that comes in.
   std::string Scroll(const Grid& wanted);
@@ -56,7 +58,7 @@ class Renderer {
   };
   void SetSize(int rows, int columns);
   void Redraw(const Grid& wanted, std::string& out);
-  void Settle(CellRange changed, std::string& out);
+  void Settle(const CellSet& changed, std::string& out);
   void DrawMargins(std::string& out);
   void DrawMarginsOfRow(int row, std::string& out);
   void EraseMarginsOfRow(int row, bool beside_grid, std::string& out);
@@ -70,7 +72,12 @@ class Renderer {
   TerminalProfile profile_;
   GlyphTable glyphs_;
   std::bitset<256> repeatable_;  // codes whose glyph the terminal repeats correctly
-  GridPlacement placement_;      // the terminal's size and the grid's place on it
+  // Ready-made pens, made once for the profile: the complete one of each attribute, and the change of
+  // the foreground in the same background, blink kept or (second row) turned on, which is nearly all
+  // the end screen sends.
+  std::array<std::string, 256> complete_pens_;
+  std::array<std::array<std::string, 16>, 2> recolour_pens_;
+  GridPlacement placement_;  // the terminal's size and the grid's place on it
   Grid shown_{};
   std::bitset<kCells> known_;  // cells whose shown_ is what the terminal shows
   bool full_redraw_ = true;    // at start and after a resize: every cell and the margins

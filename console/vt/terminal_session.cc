@@ -86,7 +86,7 @@ void TerminalSession::Send(std::string bytes, bool ends_frame) {
   set_up_owed_ = true;
 }
 
-void TerminalSession::ShowCells(const Grid& cells, CellRange changed) {
+void TerminalSession::ShowCells(const Grid& cells, const CellSet& changed) {
   drawn_ = true;
   Send(renderer_.Draw(cells, changed));
 }

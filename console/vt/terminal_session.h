@@ -66,7 +66,7 @@ class TerminalSession : public ScreenOutput {
   // about); false when they did not all go out.
   bool Ask(std::string_view questions, QuestionEffects effects);
 
-  void ShowCells(const Grid& cells, CellRange changed) override;
+  void ShowCells(const Grid& cells, const CellSet& changed) override;
   void ScrollCells(const Grid& cells) override;
   void ShowCursor(const Grid& cells, CursorPosition at) override;
   // Goes with the next output, or with EndFrame: the hide at a take-back and the repaint after it are

@@ -48,18 +48,21 @@ void ConsoleCellRenderer::DrawMargins(std::vector<CellRun>& runs) const {
   }
 }
 
-std::vector<CellRun> ConsoleCellRenderer::Draw(const Grid& wanted, CellRange changed) {
+std::vector<CellRun> ConsoleCellRenderer::Draw(const Grid& wanted, const CellSet& changed) {
   std::vector<CellRun> runs;
   if (margins_owed_) {
     DrawMargins(runs);
     margins_owed_ = false;
   }
   if (changed.empty()) return runs;
-  const int first_row = std::max(placement_.first_row(), changed.first / kColumns + 1);
-  const int last_row = std::min(placement_.last_row(), changed.last / kColumns + 1);
+  // From the first changed cell to the last: in each row the cells that differ go in one run.
+  const int first_changed = changed.first();
+  const int last_changed = changed.last();
+  const int first_row = std::max(placement_.first_row(), first_changed / kColumns + 1);
+  const int last_row = std::min(placement_.last_row(), last_changed / kColumns + 1);
   for (int row = first_row; row <= last_row; ++row) {
-    const int from = std::max(placement_.first_column(), std::max(changed.first, CellIndex(row, 1)) % kColumns + 1);
-    const int to = std::min(placement_.last_column(), std::min(changed.last, CellIndex(row, kColumns)) % kColumns + 1);
+    const int from = std::max(placement_.first_column(), std::max(first_changed, CellIndex(row, 1)) % kColumns + 1);
+    const int to = std::min(placement_.last_column(), std::min(last_changed, CellIndex(row, kColumns)) % kColumns + 1);
     const auto differs = [&](int column) {
       const int index = CellIndex(row, column);
       return !known_[index] || wanted[index] != shown_[index];

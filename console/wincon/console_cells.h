@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/cell_set.h"
 #include "console/grid_placement.h"
 #include "console/screen_cell.h"
 
@@ -54,7 +55,7 @@ class ConsoleCellRenderer {
   void Invalidate(ConsoleWindow window);
   // What brings the window from what it shows to `wanted`; outside `changed` the two agree. A row's
   // changed cells go in one run from its first to its last, the cells between included.
-  std::vector<CellRun> Draw(const Grid& wanted, CellRange changed = kWholeGrid);
+  std::vector<CellRun> Draw(const Grid& wanted, const CellSet& changed = kWholeGrid);
   // Where a grid position is in the buffer (column 81 shows on column 80).
   BufferPosition CursorAt(CursorPosition at) const;
   // The same at the program's end (GridPlacement::CursorForShell).

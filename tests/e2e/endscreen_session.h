@@ -88,7 +88,7 @@ inline std::string Differences(const ShownScreen& expected, const ShownScreen& s
 
 class NoOutput : public console::ScreenOutput {
  public:
-  void ShowCells(const console::Grid&, console::CellRange) override {}
+  void ShowCells(const console::Grid&, const console::CellSet&) override {}
   void ShowCursor(const console::Grid&, console::CursorPosition) override {}
   void HideCursor() override {}
 };

@@ -40,11 +40,9 @@ class RecordingOutput : public console::ScreenOutput {
  public:
   explicit RecordingOutput(FuzzedDataProvider& data) : data_(data) {}
 
-  void ShowCells(const Grid& cells, console::CellRange changed) override {
+  void ShowCells(const Grid& cells, const console::CellSet& changed) override {
     ++calls_;
-    if (changed.empty()) return;
-    Require(changed.first >= 0 && changed.last < kRows * kColumns, "changed cells lie inside the grid");
-    std::copy(cells.begin() + changed.first, cells.begin() + changed.last + 1, shown_.begin() + changed.first);
+    changed.ForEach([&](int index) { shown_[index] = cells[index]; });
   }
   void ShowCursor(const console::Grid&, CursorPosition) override { ++calls_; }
   void HideCursor() override { ++calls_; }

@@ -13,8 +13,8 @@ namespace tests {
 namespace {
 
 using console::BufferPosition;
-using console::CellRange;
 using console::CellRun;
+using console::CellSet;
 using console::ConsoleCell;
 using console::ConsoleCellOf;
 using console::ConsoleCellRenderer;
@@ -144,8 +144,8 @@ TEST(ConsoleCellRendererTest, OnlyChangedCellsAreWrittenInOneRunPerRow) {
   EXPECT_TRUE(renderer.Draw(grid).empty());
   // A changed range that leaves out the change writes nothing: outside it the two agree.
   grid[console::CellIndex(9, 1)] = {'d', {0x07}};
-  EXPECT_TRUE(renderer.Draw(grid, CellRange{0, console::CellIndex(8, kColumns)}).empty());
-  EXPECT_EQ(renderer.Draw(grid, CellRange{console::CellIndex(9, 1), console::CellIndex(9, 1)}).size(), 1u);
+  EXPECT_TRUE(renderer.Draw(grid, CellSet::Span(0, console::CellIndex(8, kColumns))).empty());
+  EXPECT_EQ(renderer.Draw(grid, CellSet::Span(console::CellIndex(9, 1), console::CellIndex(9, 1))).size(), 1u);
 }
 
 TEST(ConsoleCellRendererTest, AfterAnInvalidateTheChangedCellsAreWrittenEvenWhereTheyAreAsBefore) {
@@ -156,7 +156,7 @@ TEST(ConsoleCellRendererTest, AfterAnInvalidateTheChangedCellsAreWrittenEvenWher
   (void)renderer.Draw(grid);
   renderer.Invalidate(window);
   Window shown(window);
-  shown.Apply(renderer.Draw(grid, CellRange{0, console::CellIndex(1, kColumns)}));
+  shown.Apply(renderer.Draw(grid, CellSet::Span(0, console::CellIndex(1, kColumns))));
   EXPECT_EQ(shown.size(), static_cast<std::size_t>(kColumns));
   EXPECT_EQ(*shown.At(0, 0), ConsoleCellOf(grid[0]));
 }

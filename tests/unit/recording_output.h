@@ -14,17 +14,16 @@ class RecordingOutput : public console::ScreenOutput {
  public:
   enum class Call { kShowCells, kScrollCells, kShowCursor, kHideCursor };
 
-  // Like a terminal, takes over only the cells in `changed` after the first time, so that a range
-  // too small shows as a difference between shown() and the screen's cells.
-  void ShowCells(const console::Grid& cells, console::CellRange changed) override {
+  // Like a terminal, takes over only the cells in `changed` after the first time, so that a cell
+  // left out shows as a difference between shown() and the screen's cells.
+  void ShowCells(const console::Grid& cells, const console::CellSet& changed) override {
     calls_.push_back(Call::kShowCells);
+    last_changed_ = changed;
     if (!shown_) {
       shown_ = cells;
       return;
     }
-    for (int index = std::max(changed.first, 0); index <= std::min<int>(changed.last, cells.size() - 1); ++index) {
-      (*shown_)[index] = cells[index];
-    }
+    changed.ForEach([&](int index) { (*shown_)[index] = cells[index]; });
   }
   // Like a terminal's own scroll: what it shows moves, whatever it is, and row 24 comes from the grid.
   void ScrollCells(const console::Grid& cells) override {
@@ -48,9 +47,12 @@ class RecordingOutput : public console::ScreenOutput {
   // What a terminal shown the grid through ShowCells would show, if anything was shown.
   const std::optional<console::Grid>& shown() const { return shown_; }
   const std::optional<console::CursorPosition>& cursor_shown_at() const { return cursor_shown_at_; }
+  // The cells the last ShowCells named.
+  const console::CellSet& last_changed() const { return last_changed_; }
 
  private:
   std::vector<Call> calls_;
+  console::CellSet last_changed_;
   std::optional<console::Grid> shown_;
   std::optional<console::CursorPosition> cursor_shown_at_;
 };

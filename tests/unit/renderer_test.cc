@@ -229,19 +229,19 @@ Grid RandomGrid(std::mt19937& random) {
 }
 
 // The kinds of change the text screen makes: scattered cells, a printed run, a scroll of rows 1-24.
-// Returns the span of the cells it changed.
-console::CellRange ChangeRandomly(Grid& grid, std::mt19937& random) {
+// Returns the cells it changed.
+console::CellSet ChangeRandomly(Grid& grid, std::mt19937& random) {
   std::uniform_int_distribution<int> byte(0, 255);
   const auto random_cell = [&] {
     return ScreenCell{static_cast<uint8_t>(byte(random)), CellAttribute{static_cast<uint8_t>(byte(random))}};
   };
   switch (std::uniform_int_distribution<int>(0, 2)(random)) {
     case 0: {
-      console::CellRange changed = console::kNoCells;
+      console::CellSet changed;
       for (int n = std::uniform_int_distribution<int>(1, 40)(random); n > 0; --n) {
         const int index = std::uniform_int_distribution<int>(0, console::kRows * console::kColumns - 1)(random);
         grid[index] = random_cell();
-        changed.Add(index, index);
+        changed.Add(index);
       }
       return changed;
     }
@@ -250,12 +250,12 @@ console::CellRange ChangeRandomly(Grid& grid, std::mt19937& random) {
       const int end = std::min<int>(grid.size(), start + std::uniform_int_distribution<int>(1, 160)(random));
       const ScreenCell cell = random_cell();
       for (int i = start; i < end; ++i) grid[i] = {static_cast<uint8_t>(byte(random)), cell.attribute};
-      return {start, end - 1};
+      return console::CellSet::Span(start, end - 1);
     }
     case 2:
       std::copy(grid.begin() + CellIndex(2, 1), grid.begin() + CellIndex(25, 1), grid.begin());
       std::fill(grid.begin() + CellIndex(24, 1), grid.begin() + CellIndex(25, 1), random_cell());
-      return {0, CellIndex(24, 80)};
+      return console::CellSet::Span(0, CellIndex(24, 80));
   }
   return console::kWholeGrid;
 }
@@ -293,7 +293,7 @@ class RendererTest : public ::testing::TestWithParam<TerminalCase> {
     renderer_.Resize(GetParam().rows, GetParam().columns);
   }
 
-  void Show(const Grid& grid, console::CellRange changed = console::kWholeGrid) {
+  void Show(const Grid& grid, const console::CellSet& changed = console::kWholeGrid) {
     terminal_.Feed(renderer_.Draw(grid, changed));
   }
 
@@ -308,11 +308,30 @@ TEST_P(RendererTest, TerminalAlwaysShowsTheGrid) {
   Show(grid);
   ASSERT_EQ(Differences(terminal_, grid, GetParam().profile), "") << "first draw";
   for (int step = 1; step <= 150; ++step) {
-    const console::CellRange changed = ChangeRandomly(grid, random);
+    const console::CellSet changed = ChangeRandomly(grid, random);
     Show(grid, step % 2 == 0 ? changed : console::kWholeGrid);
     ASSERT_EQ(Differences(terminal_, grid, GetParam().profile), "") << "after change " << step;
   }
   EXPECT_EQ(terminal_.scrolled_lines(), 0);
+}
+
+// Told which cells changed, the renderer sends the bytes it sends when it compares the whole grid: the
+// set only spares it the cells between.
+TEST_P(RendererTest, ChangedCellsSendWhatComparingTheWholeGridSends) {
+  std::mt19937 random(4711);
+  Grid grid = RandomGrid(random);
+  console::Renderer comparing(GetParam().profile, GlyphsFor(GetParam().profile));
+  comparing.Resize(GetParam().rows, GetParam().columns);
+  const std::string first = renderer_.Draw(grid);
+  ASSERT_EQ(first, comparing.Draw(grid));
+  terminal_.Feed(first);
+  for (int step = 1; step <= 100; ++step) {
+    const console::CellSet changed = ChangeRandomly(grid, random);
+    const std::string told = renderer_.Draw(grid, changed);
+    ASSERT_EQ(told, comparing.Draw(grid)) << "after change " << step;
+    terminal_.Feed(told);
+  }
+  EXPECT_EQ(Differences(terminal_, grid, GetParam().profile), "");
 }
 
 TEST_P(RendererTest, InvalidateRedrawsWhatSomethingElseDrew) {

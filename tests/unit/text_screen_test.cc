@@ -119,10 +119,12 @@ TEST_F(TextScreenTest, PrintPlacesTextByTheFitRule) {
     screen_.SetColour(14, 1);
     const Text text = Letters(c.length);
     Grid expected = screen_.cells();
+    console::CellSet written;
     CursorPosition at = c.first;
     for (const char code : text) {
       if (at.column > console::kColumns) at = {at.row + 1, 1};
       expected[CellIndex(at.row, at.column)] = {static_cast<uint8_t>(code), kCurrent};
+      written.Add(CellIndex(at.row, at.column));
       ++at.column;
     }
 
@@ -131,6 +133,10 @@ TEST_F(TextScreenTest, PrintPlacesTextByTheFitRule) {
     EXPECT_EQ(GridDifferences(expected, screen_.cells()), "");
     EXPECT_EQ(Describe(screen_.cursor()), Describe(c.end));
     EXPECT_EQ(GridDifferences(screen_.cells(), output_.shown().value_or(Grid{})), "") << "not shown at once";
+    // The output is told the written cells and no others: it compares only what it is told.
+    if (!text.empty()) {
+      EXPECT_TRUE(output_.last_changed() == written);
+    }
   }
 }
 
@@ -410,18 +416,20 @@ TEST_F(TextScreenTest, HeldChangesAreShownTogetherAndBeforeAScrollOrAHandOver) {
   struct HoldCase {
     const char* name;
     void (*act)(console::TextScreen&);
-    std::vector<Call> calls;  // from the first held change on
+    std::vector<Call> calls;     // from the first held change on
+    std::optional<int> written;  // a cell the action writes before the show
   };
   const HoldCase cases[] = {
-      {"ShowChanges", [](console::TextScreen& s) { s.ShowChanges(); }, {Call::kShowCells}},
+      {"ShowChanges", [](console::TextScreen& s) { s.ShowChanges(); }, {Call::kShowCells}, {}},
       {"a scroll",
        [](console::TextScreen& s) {
          s.Locate(24, 1);
          s.Print("z", true);
        },
-       {Call::kShowCells, Call::kScrollCells}},
-      {"Suspend", [](console::TextScreen& s) { s.Suspend(); }, {Call::kShowCells, Call::kShowCursor}},
-      {"Release", [](console::TextScreen& s) { s.Release(); }, {Call::kShowCells, Call::kShowCursor}},
+       {Call::kShowCells, Call::kScrollCells},
+       CellIndex(24, 1)},
+      {"Suspend", [](console::TextScreen& s) { s.Suspend(); }, {Call::kShowCells, Call::kShowCursor}, {}},
+      {"Release", [](console::TextScreen& s) { s.Release(); }, {Call::kShowCells, Call::kShowCursor}, {}},
   };
   for (const HoldCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,14 +438,18 @@ TEST_F(TextScreenTest, HeldChangesAreShownTogetherAndBeforeAScrollOrAHandOver) {
     screen.Clear();
     screen.HoldChanges();
     output.ForgetCalls();
+    console::CellSet printed;
     for (int column = 1; column <= 64; ++column) {
       screen.Locate(1 + column % 23, column);
       screen.SetColour(column % 16, 0);
       screen.Print(console::CharText(32 + column), true);
+      printed.Add(CellIndex(1 + column % 23, column));
     }
     EXPECT_TRUE(output.calls().empty()) << "nothing shown while held";
+    if (c.written) printed.Add(*c.written);
     c.act(screen);
     EXPECT_EQ(output.calls(), c.calls);
+    EXPECT_TRUE(output.last_changed() == printed) << "the held cells, and no cell between them";
     ASSERT_TRUE(output.shown());
     EXPECT_EQ(GridDifferences(screen.cells(), *output.shown()), "");
   }

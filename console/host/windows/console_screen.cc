@@ -40,7 +40,7 @@ void ConsoleScreen::Write(const std::vector<CellRun>& runs) {
   }
 }
 
-void ConsoleScreen::ShowCells(const Grid& cells, CellRange changed) {
+void ConsoleScreen::ShowCells(const Grid& cells, const CellSet& changed) {
   drawn_ = true;
   Write(renderer_.Draw(cells, changed));
 }

@@ -15,7 +15,7 @@ class ConsoleScreen : public ScreenOutput {
  public:
   explicit ConsoleScreen(ConsoleHandles& handles);
 
-  void ShowCells(const Grid& cells, CellRange changed) override;
+  void ShowCells(const Grid& cells, const CellSet& changed) override;
   void ShowCursor(const Grid& cells, CursorPosition at) override;
   void HideCursor() override;
 
