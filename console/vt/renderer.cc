@@ -280,12 +280,14 @@ void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {
 // The owed cells of a run, repeated by the terminal where that is shorter than writing them.
 void Renderer::PayRun(std::string& out) {
   if (!run_) return;
-  const std::string& glyph = glyphs_[run_->cell.code];
   int owed = run_->owed;
+  const std::string& glyph = glyphs_[run_->cell.code];
   run_.reset();
+  // The end screen's cells are single: most runs owe nothing.
+  if (owed == 0) return;
   // Some terminals (libvterm among them) leave a wrap pending when a repeat ends next to the last
   // column: the run's last cell is written out there instead.
-  const int written_after = cursor_ && cursor_->column == placement_.columns() ? std::min(owed, 1) : 0;
+  const int written_after = cursor_ && cursor_->column == placement_.columns() ? 1 : 0;
   owed -= written_after;
   std::string repeat = "\x1b[";
   AppendNumber(owed, repeat);
@@ -295,7 +297,7 @@ void Renderer::PayRun(std::string& out) {
   } else {
     for (int i = 0; i < owed; ++i) out += glyph;
   }
-  for (int i = 0; i < written_after; ++i) out += glyph;
+  if (written_after > 0) out += glyph;
 }
 
 void Renderer::MoveTo(Position to, std::string& out) {
