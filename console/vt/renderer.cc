@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "console/colours.h"
@@ -13,15 +14,35 @@ namespace console {
 
 namespace {
 
-// Without a string of its own: the end screen appends a few numbers for every cell it draws.
-void AppendNumber(int n, std::string& out) {
-  std::array<char, 12> digits{};
-  char* end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-  out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+constexpr int kMostDigits = 11;  // of any int
+
+// Small numbers from a table: the end screen writes a row and a column for nearly every cell it draws.
+inline char* WriteNumber(int n, char* at) {
+  static constexpr char kTwoDigits[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  if (n >= 0 && n < 10) {
+    *at = static_cast<char>('0' + n);
+    return at + 1;
+  }
+  if (n >= 10 && n < 100) {
+    std::memcpy(at, kTwoDigits + 2 * n, 2);
+    return at + 2;
+  }
+  return std::to_chars(at, at + kMostDigits, n).ptr;
+}
+
+template <typename Out>
+void AppendNumber(int n, Out& out) {
+  std::array<char, kMostDigits> digits{};
+  const char* end = WriteNumber(n, digits.data());
+  out += std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
 // One colour of the pen in the terminal's colour system; `layer` 3 is the foreground, 4 the background.
-void AppendColour(const PcColour& colour, ColourDepth depth, int layer, std::string& out) {
+template <typename Out>
+void AppendColour(const PcColour& colour, ColourDepth depth, int layer, Out& out) {
   switch (depth) {
     case ColourDepth::kAnsi16:
       // Bright foregrounds as 90-97; backgrounds are only ever 0-7.
@@ -49,7 +70,8 @@ constexpr int kBackgroundLayer = 4;
 
 // The sequence that turns the pen `from` into `to`, changing only what differs; from no pen, the
 // complete attribute.
-void AppendPenChange(std::optional<CellAttribute> from, CellAttribute to, ColourDepth depth, std::string& out) {
+template <typename Out>
+void AppendPenChange(std::optional<CellAttribute> from, CellAttribute to, ColourDepth depth, Out& out) {
   out += "\x1b[";
   const std::size_t parameters = out.size();
   if (!from) out += '0';
@@ -93,16 +115,25 @@ bool Repeatable(const std::string& glyph, Repeats repeats) {
 }  // namespace
 
 Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profile), glyphs_(std::move(glyphs)) {
-  for (int code = 0; code < 256; ++code) repeatable_[code] = Repeatable(glyphs_[code], profile_.repeats);
-  for (int value = 0; value < 256; ++value) {
-    AppendPenChange(std::nullopt, CellAttribute{static_cast<uint8_t>(value)}, profile_.colours, complete_pens_[value]);
+  for (int code = 0; code < 256; ++code) {
+    // Every table holds one character a code; a longer glyph would be drawn as its ASCII stand-in.
+    if (!glyph_pieces_[code].Keep(glyphs_[code])) {
+      glyphs_[code] = std::string(1, AsciiStandIn(static_cast<uint8_t>(code)));
+      glyph_pieces_[code].Keep(glyphs_[code]);
+    }
+    repeatable_[code] = Repeatable(glyphs_[code], profile_.repeats);
   }
+  const auto pen = [this](std::optional<CellAttribute> from, int to, PenPiece& piece) {
+    std::string bytes;
+    AppendPenChange(from, CellAttribute{static_cast<uint8_t>(to)}, profile_.colours, bytes);
+    piece.Keep(bytes);
+  };
+  for (int value = 0; value < 256; ++value) pen(std::nullopt, value, complete_pens_[value]);
   for (int colour = 0; colour < 16; ++colour) {
     // From another foreground in the same background, steady to steady or blinking, and to blinking.
     const CellAttribute from{static_cast<uint8_t>(colour ^ 1)};
-    AppendPenChange(from, CellAttribute{static_cast<uint8_t>(colour)}, profile_.colours, recolour_pens_[0][colour]);
-    AppendPenChange(from, CellAttribute{static_cast<uint8_t>(colour | 0x80)}, profile_.colours,
-                    recolour_pens_[1][colour]);
+    pen(from, colour, recolour_pens_[0][colour]);
+    pen(from, colour | 0x80, recolour_pens_[1][colour]);
   }
 }
 
@@ -128,7 +159,7 @@ void Renderer::Invalidate(int rows, int columns) {
 // A UTF-8 character that another program cut off short (or the echo of one) is ended by the terminal
 // only at the next character that is not ASCII, which it would garble and push on by a cell: a
 // no-break space at the top-left corner takes that, when the cells it can touch are drawn again next.
-void Renderer::Settle(const CellSet& changed, std::string& out) {
+void Renderer::Settle(const CellSet& changed, OutputBytes& out) {
   settle_owed_ = false;
   if (changed != kWholeGrid) return;
   constexpr uint8_t kNoBreakSpace = 255;
@@ -139,16 +170,16 @@ void Renderer::Settle(const CellSet& changed, std::string& out) {
 }
 
 std::string Renderer::Draw(const Grid& wanted, const CellSet& changed) {
-  std::string out;
+  OutputBytes out;
   if (settle_owed_) Settle(changed, out);
   if (full_redraw_) {
     Redraw(wanted, out);
     ForgetPendingWrap();
-    return out;
+    return out.Take();
   }
   if (margins_unknown_) DrawMargins(out);
-  // Room for a move, a pen and a glyph a cell, so that a burst of scattered cells grows the string once.
-  out.reserve(out.size() + static_cast<std::size_t>(changed.size()) * kBytesPerScatteredCell);
+  // Room for a move, a pen and a glyph a cell, so that a burst of scattered cells grows the output once.
+  out.Reserve(static_cast<std::size_t>(changed.size()) * kBytesPerScatteredCell);
   const int first = CellIndex(placement_.first_row(), 1);
   const int last = CellIndex(placement_.last_row(), kColumns);
   const int first_column = placement_.first_column();
@@ -166,7 +197,7 @@ std::string Renderer::Draw(const Grid& wanted, const CellSet& changed) {
   });
   PayRun(out);
   ForgetPendingWrap();
-  return out;
+  return out.Take();
 }
 
 // A wrap is relied on only within one draw: what the session sends between two draws (a frame's end, the
@@ -175,7 +206,7 @@ void Renderer::ForgetPendingWrap() {
   if (cursor_ && cursor_->column > placement_.columns()) cursor_.reset();
 }
 
-void Renderer::Redraw(const Grid& wanted, std::string& out) {
+void Renderer::Redraw(const Grid& wanted, OutputBytes& out) {
   DrawMargins(out);
   for (int row = placement_.first_row(); row <= placement_.last_row(); ++row) {
     for (int column = placement_.first_column(); column <= placement_.last_column(); ++column) {
@@ -189,11 +220,11 @@ void Renderer::Redraw(const Grid& wanted, std::string& out) {
 }
 
 std::string Renderer::Scroll(const Grid& wanted) {
-  std::string out;
-  if (full_redraw_) return out;  // the next Draw sends everything anyway
+  OutputBytes out;
+  if (full_redraw_) return {};  // the next Draw sends everything anyway
   const int first = placement_.first_row();
   const int last = std::min(kScrollRows, placement_.last_row());
-  if (last < first) return out;
+  if (last < first) return {};
   if (last > first) {
     // The terminal's own scroll, limited to the grid's rows, so that what it shows moves even where
     // we do not know it; the region is put back at once (which homes the cursor).
@@ -219,18 +250,18 @@ std::string Renderer::Scroll(const Grid& wanted) {
   DrawMarginsOfRow(placement_.top() + last, out);
   PayRun(out);
   out += Draw(wanted, CellSet::Span(row_start(last), CellIndex(kScrollRows, kColumns)));
-  return out;
+  return out.Take();
 }
 
 // Margins are black: erased in black where the terminal erases in the current colour, else every cell
 // written as a black blank, since an erase would leave the default colours behind.
-void Renderer::DrawMargins(std::string& out) {
+void Renderer::DrawMargins(OutputBytes& out) {
   for (int row = 1; row <= placement_.rows(); ++row) DrawMarginsOfRow(row, out);
   PayRun(out);
   margins_unknown_ = false;
 }
 
-void Renderer::DrawMarginsOfRow(int row, std::string& out) {
+void Renderer::DrawMarginsOfRow(int row, OutputBytes& out) {
   const bool beside_grid = placement_.ShowsGridRow(row);
   if (profile_.erases_in_colour) {
     EraseMarginsOfRow(row, beside_grid, out);
@@ -243,7 +274,7 @@ void Renderer::DrawMarginsOfRow(int row, std::string& out) {
     Put({row, column}, kMarginCell, out);
 }
 
-void Renderer::EraseMarginsOfRow(int row, bool beside_grid, std::string& out) {
+void Renderer::EraseMarginsOfRow(int row, bool beside_grid, OutputBytes& out) {
   const auto erase = [&](int column, std::string_view sequence) {
     PayRun(out);
     MoveTo({row, column}, out);
@@ -258,7 +289,7 @@ void Renderer::EraseMarginsOfRow(int row, bool beside_grid, std::string& out) {
   if (placement_.left() + kColumns < placement_.columns()) erase(placement_.left() + kColumns + 1, "\x1b[K");
 }
 
-void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {
+inline void Renderer::Put(Position at, const ScreenCell& cell, OutputBytes& out) {
   // Writing the last column leaves the terminal's wrap pending, kept as the column after it: the next
   // character wraps to the next row (the set-up turns wrapping on), anything else moves explicitly.
   const auto advance = [&] { cursor_ = Position{at.row, at.column + 1}; };
@@ -272,19 +303,23 @@ void Renderer::Put(Position at, const ScreenCell& cell, std::string& out) {
       cursor_ && cursor_->column > placement_.columns() && at.row == cursor_->row + 1 && at.column == 1;
   if (!wraps_here) MoveTo(at, out);
   Pen(cell.attribute, out);
-  out += glyphs_[cell.code];
+  out += glyph_pieces_[cell.code];
   advance();
   if (repeatable_[cell.code]) run_ = Run{cell, 0};
 }
 
 // The owed cells of a run, repeated by the terminal where that is shorter than writing them.
-void Renderer::PayRun(std::string& out) {
+inline void Renderer::PayRun(OutputBytes& out) {
   if (!run_) return;
-  int owed = run_->owed;
-  const std::string& glyph = glyphs_[run_->cell.code];
+  const Run run = *run_;
   run_.reset();
   // The end screen's cells are single: most runs owe nothing.
-  if (owed == 0) return;
+  if (run.owed > 0) PayOwed(run, out);
+}
+
+void Renderer::PayOwed(const Run& run, OutputBytes& out) {
+  int owed = run.owed;
+  const std::string& glyph = glyphs_[run.cell.code];
   // Some terminals (libvterm among them) leave a wrap pending when a repeat ends next to the last
   // column: the run's last cell is written out there instead.
   const int written_after = cursor_ && cursor_->column == placement_.columns() ? 1 : 0;
@@ -300,13 +335,12 @@ void Renderer::PayRun(std::string& out) {
   if (written_after > 0) out += glyph;
 }
 
-void Renderer::MoveTo(Position to, std::string& out) {
+inline void Renderer::MoveTo(Position to, OutputBytes& out) {
   if (cursor_ == to) return;
-  // Put together in place and appended at once: the end screen moves for nearly every cell it draws.
-  constexpr int kMostDigits = 11;  // of any int: to_chars is given that much room
-  std::array<char, 2 * kMostDigits + 4> move;
-  char* end = move.data();
-  const auto add_number = [&](int n) { end = std::to_chars(end, end + kMostDigits, n).ptr; };
+  // Written in place: the end screen moves for nearly every cell it draws.
+  char* const start = out.Room(2 * kMostDigits + 4);
+  char* end = start;
+  const auto add_number = [&](int n) { end = WriteNumber(n, end); };
   *end++ = '\x1b';
   *end++ = '[';
   if (cursor_ && cursor_->row == to.row && cursor_->column < to.column) {
@@ -322,17 +356,17 @@ void Renderer::MoveTo(Position to, std::string& out) {
     }
     *end++ = 'H';
   }
-  out.append(move.data(), static_cast<std::size_t>(end - move.data()));
+  out.Wrote(end);
   cursor_ = to;
 }
 
-CellAttribute Renderer::Shown(CellAttribute attribute) const {
+inline CellAttribute Renderer::Shown(CellAttribute attribute) const {
   // The Linux framebuffer console turns blink into a bright background; a steady cell is closer.
   if (profile_.linux_console()) return CellAttribute{static_cast<uint8_t>(attribute.value & 0x7F)};
   return attribute;
 }
 
-void Renderer::Pen(CellAttribute attribute, std::string& out) {
+inline void Renderer::Pen(CellAttribute attribute, OutputBytes& out) {
   const CellAttribute shown = Shown(attribute);
   if (pen_ == shown) return;
   // The complete attribute where the pen is unknown or blink goes off, and always on the console,
@@ -348,11 +382,11 @@ void Renderer::Pen(CellAttribute attribute, std::string& out) {
 }
 
 std::string Renderer::PlaceCursor(CursorPosition at) {
-  std::string out;
+  OutputBytes out;
   const OutputPosition to = placement_.CursorAt(at);
   cursor_.reset();  // force the absolute move: the cursor's own place must be exact
   MoveTo({to.row, to.column}, out);
-  return out;
+  return out.Take();
 }
 
 std::string Renderer::PlaceCursorForShell(CursorPosition at, const Grid& shown) {
@@ -360,10 +394,10 @@ std::string Renderer::PlaceCursorForShell(CursorPosition at, const Grid& shown) 
     return glyphs_[cell.code] == " " && Shown(cell.attribute).background() == 0;
   });
   const OutputPosition to = placement_.CursorForShell(at, black);
-  std::string out;
+  OutputBytes out;
   cursor_.reset();  // force the absolute move: the cursor's own place must be exact
   MoveTo({to.row, to.column}, out);
-  return out;
+  return out.Take();
 }
 
 std::string Renderer::HideCursor() const { return std::string(HideCursorBytes(profile_)); }

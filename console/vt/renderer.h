@@ -10,6 +10,7 @@
 #include "console/grid_placement.h"
 #include "console/screen_cell.h"
 #include "console/vt/glyph_table.h"
+#include "console/vt/output_bytes.h"
 #include "console/vt/terminal_profile.h"
 
 namespace console {
@@ -57,26 +58,30 @@ class Renderer {
     int owed = 0;
   };
   void SetSize(int rows, int columns);
-  void Redraw(const Grid& wanted, std::string& out);
-  void Settle(const CellSet& changed, std::string& out);
-  void DrawMargins(std::string& out);
-  void DrawMarginsOfRow(int row, std::string& out);
-  void EraseMarginsOfRow(int row, bool beside_grid, std::string& out);
-  void MoveTo(Position to, std::string& out);
-  void Pen(CellAttribute attribute, std::string& out);
-  void Put(Position at, const ScreenCell& cell, std::string& out);
-  void PayRun(std::string& out);
+  void Redraw(const Grid& wanted, OutputBytes& out);
+  void Settle(const CellSet& changed, OutputBytes& out);
+  void DrawMargins(OutputBytes& out);
+  void DrawMarginsOfRow(int row, OutputBytes& out);
+  void EraseMarginsOfRow(int row, bool beside_grid, OutputBytes& out);
+  void MoveTo(Position to, OutputBytes& out);
+  void Pen(CellAttribute attribute, OutputBytes& out);
+  void Put(Position at, const ScreenCell& cell, OutputBytes& out);
+  void PayRun(OutputBytes& out);
+  void PayOwed(const Run& run, OutputBytes& out);
   void ForgetPendingWrap();
   CellAttribute Shown(CellAttribute attribute) const;
 
   TerminalProfile profile_;
   GlyphTable glyphs_;
+  // Each glyph as a piece of its own, and the pens ready-made for the profile: the complete one of each
+  // attribute, and the change of the foreground in the same background, blink kept or (second row)
+  // turned on, which is nearly all the end screen sends.
+  using GlyphPiece = Piece<7>;  // a character in UTF-8 is four bytes at most
+  using PenPiece = Piece<47>;   // the longest: reset, both colours as true colour, and blink
+  std::array<GlyphPiece, 256> glyph_pieces_;
   std::bitset<256> repeatable_;  // codes whose glyph the terminal repeats correctly
-  // Ready-made pens, made once for the profile: the complete one of each attribute, and the change of
-  // the foreground in the same background, blink kept or (second row) turned on, which is nearly all
-  // the end screen sends.
-  std::array<std::string, 256> complete_pens_;
-  std::array<std::array<std::string, 16>, 2> recolour_pens_;
+  std::array<PenPiece, 256> complete_pens_;
+  std::array<std::array<PenPiece, 16>, 2> recolour_pens_;
   GridPlacement placement_;  // the terminal's size and the grid's place on it
   Grid shown_{};
   std::bitset<kCells> known_;  // cells whose shown_ is what the terminal shows
