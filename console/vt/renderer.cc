@@ -16,8 +16,12 @@ namespace {
 
 constexpr int kMostDigits = 11;  // of any int
 
+// Out of line, as the other rare paths of the cell drawing are: inlined, each would make every cell save
+// and restore the registers it needs.
+[[gnu::noinline]] char* WriteLargeNumber(int n, char* at) { return std::to_chars(at, at + kMostDigits, n).ptr; }
+
 // Small numbers from a table: the end screen writes a row and a column for nearly every cell it draws.
-inline char* WriteNumber(int n, char* at) {
+[[gnu::always_inline]] inline char* WriteNumber(int n, char* at) {
   static constexpr char kTwoDigits[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -30,7 +34,7 @@ inline char* WriteNumber(int n, char* at) {
     std::memcpy(at, kTwoDigits + 2 * n, 2);
     return at + 2;
   }
-  return std::to_chars(at, at + kMostDigits, n).ptr;
+  return WriteLargeNumber(n, at);
 }
 
 template <typename Out>
@@ -289,7 +293,7 @@ void Renderer::EraseMarginsOfRow(int row, bool beside_grid, OutputBytes& out) {
   if (placement_.left() + kColumns < placement_.columns()) erase(placement_.left() + kColumns + 1, "\x1b[K");
 }
 
-inline void Renderer::Put(Position at, const ScreenCell& cell, OutputBytes& out) {
+[[gnu::always_inline]] inline void Renderer::Put(Position at, const ScreenCell& cell, OutputBytes& out) {
   // Writing the last column leaves the terminal's wrap pending, kept as the column after it: the next
   // character wraps to the next row (the set-up turns wrapping on), anything else moves explicitly.
   const auto advance = [&] { cursor_ = Position{at.row, at.column + 1}; };
@@ -309,7 +313,7 @@ inline void Renderer::Put(Position at, const ScreenCell& cell, OutputBytes& out)
 }
 
 // The owed cells of a run, repeated by the terminal where that is shorter than writing them.
-inline void Renderer::PayRun(OutputBytes& out) {
+[[gnu::always_inline]] inline void Renderer::PayRun(OutputBytes& out) {
   if (!run_) return;
   const Run run = *run_;
   run_.reset();
@@ -335,7 +339,7 @@ void Renderer::PayOwed(const Run& run, OutputBytes& out) {
   if (written_after > 0) out += glyph;
 }
 
-inline void Renderer::MoveTo(Position to, OutputBytes& out) {
+[[gnu::always_inline]] inline void Renderer::MoveTo(Position to, OutputBytes& out) {
   if (cursor_ == to) return;
   // Written in place: the end screen moves for nearly every cell it draws.
   char* const start = out.Room(2 * kMostDigits + 4);
@@ -360,13 +364,13 @@ inline void Renderer::MoveTo(Position to, OutputBytes& out) {
   cursor_ = to;
 }
 
-inline CellAttribute Renderer::Shown(CellAttribute attribute) const {
+[[gnu::always_inline]] inline CellAttribute Renderer::Shown(CellAttribute attribute) const {
   // The Linux framebuffer console turns blink into a bright background; a steady cell is closer.
   if (profile_.linux_console()) return CellAttribute{static_cast<uint8_t>(attribute.value & 0x7F)};
   return attribute;
 }
 
-inline void Renderer::Pen(CellAttribute attribute, OutputBytes& out) {
+[[gnu::always_inline]] inline void Renderer::Pen(CellAttribute attribute, OutputBytes& out) {
   const CellAttribute shown = Shown(attribute);
   if (pen_ == shown) return;
   // The complete attribute where the pen is unknown or blink goes off, and always on the console,
@@ -376,9 +380,13 @@ inline void Renderer::Pen(CellAttribute attribute, OutputBytes& out) {
   } else if (pen_->background() == shown.background() && pen_->foreground() != shown.foreground()) {
     out += recolour_pens_[shown.blink() && !pen_->blink() ? 1 : 0][shown.foreground()];
   } else {
-    AppendPenChange(pen_, shown, profile_.colours, out);
+    ChangePen(shown, out);
   }
   pen_ = shown;
+}
+
+void Renderer::ChangePen(CellAttribute shown, OutputBytes& out) const {
+  AppendPenChange(pen_, shown, profile_.colours, out);
 }
 
 std::string Renderer::PlaceCursor(CursorPosition at) {

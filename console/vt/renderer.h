@@ -67,7 +67,9 @@ class Renderer {
   void Pen(CellAttribute attribute, OutputBytes& out);
   void Put(Position at, const ScreenCell& cell, OutputBytes& out);
   void PayRun(OutputBytes& out);
-  void PayOwed(const Run& run, OutputBytes& out);
+  // The rare paths of drawing a cell, out of line (renderer.cc says why).
+  [[gnu::noinline]] void PayOwed(const Run& run, OutputBytes& out);
+  [[gnu::noinline]] void ChangePen(CellAttribute shown, OutputBytes& out) const;
   void ForgetPendingWrap();
   CellAttribute Shown(CellAttribute attribute) const;
 
