@@ -48,20 +48,16 @@ SCRIPT
 fi
 
 callgrind_annotate --threshold=100 --inclusive=yes --tree=calling "$work/callgrind.out" 2>/dev/null >"$work/tree"
-passes=$(grep -m1 -oP '>\s+\S*end_screen.cc:endscreen::RunPass\S*\(.*\) \(\K[0-9,]+(?=x\))' "$work/tree" | tr -d ,)
+# A pass is inline in the loop; the one call it makes of its own, for its character's text, counts it.
+passes=$(grep -m1 -oP '>\s+\S*end_screen.cc:endscreen::OneCharacterText\S*\(.*\) \(\K[0-9,]+(?=x\))' "$work/tree" | tr -d ,)
 echo "quafinal under callgrind${from:+ ($from)}: $passes passes."
-# name shown, then the pattern of the function's own line in callgrind_annotate's inclusive list (the
-# generator's draws are inline, counted in RunPass's own).
+# name shown, then the pattern of the function's own line in callgrind_annotate's inclusive list. The
+# passes (the generator's draws, the model's locate, colour and print) and the renderer's cells are
+# inline: they count in the loop's and Draw's own.
 parts=(
   "the loop (all of it)|endscreen::RunEndScreen"
-  "  a pass's draws and model update (RunPass)|endscreen::RunPass\("
-  "    TextScreen::Print|console::TextScreen::Print\("
   "  showing the held passes (TextScreen::Show)|console::TextScreen::Show\(\)"
   "    the renderer (Renderer::Draw)|console::Renderer::Draw"
-  "      its cells (Renderer::Put)|console::Renderer::Put\("
-  "        colours (Renderer::Pen)|console::Renderer::Pen\("
-  "        cursor moves (Renderer::MoveTo)|console::Renderer::MoveTo\("
-  "      numbers (AppendNumber)|AppendNumber\(int"
   "    the write (TerminalSession::Send)|console::TerminalSession::Send\("
   "  the clock read (LocalClock::Now)|endscreen::LocalClock::Now\(\)"
   "  the schedule (ReadingSchedule::ReadingFor)|endscreen::ReadingSchedule::ReadingFor"
@@ -80,6 +76,10 @@ for part in "${parts[@]}"; do
   awk -v n="$name" -v ir="$ir" -v p="$passes" -v t="$total" 'BEGIN {
     printf "%-48s %14d %10.0f %7.1f%%\n", n, ir, ir / p, 100 * ir / t }'
 done
-# What Draw spends outside its cells: comparing the changed cells with what the terminal shows.
-awk -v ir=$((found[console::Renderer::Draw] - found['console::Renderer::Put\('])) -v p="$passes" -v t="$total" 'BEGIN {
-  printf "%-48s %14d %10.0f %7.1f%%\n", "      comparing the changed cells (Draw'"'"'s own)", ir, ir / p, 100 * ir / t }'
+# The rest of the loop: the passes themselves.
+rest=$((found[endscreen::RunEndScreen] - found['console::TextScreen::Show\(\)']))
+for pattern in 'endscreen::LocalClock::Now\(\)' endscreen::ReadingSchedule::ReadingFor 'ConsoleWaiter::Service\(\)' ConsoleWaiter::WaitUntil; do
+  rest=$((rest - found[$pattern]))
+done
+awk -v ir=$rest -v p="$passes" -v t="$total" 'BEGIN {
+  printf "%-48s %14d %10.0f %7.1f%%\n", "  the passes: draws and model update (the rest)", ir, ir / p, 100 * ir / t }'

@@ -4,18 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/run_error.h"
-
 namespace console {
-
-namespace {
-
-CellAttribute AttributeFor(int foreground, int background) {
-  const int blink = foreground >= 16 ? 0x80 : 0;
-  return CellAttribute{static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15) | blink)};
-}
-
-}  // namespace
 
 TextScreen::TextScreen(ScreenOutput& output, std::optional<CursorPosition> console_cursor) : output_(output) {
   cells_.fill(ScreenCell{' ', attribute_});
@@ -31,37 +20,11 @@ void TextScreen::SelectTextMode() {
   // switch, so nothing changes.
 }
 
-void TextScreen::SetColour(int foreground, int background, CallerLocation where) {
-  if (foreground < 0 || foreground > 31) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
-  if (background < 0 || background > 15) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
-  foreground_ = foreground;
-  background_ = background;
-  attribute_ = AttributeFor(foreground, background);
-}
-
-void TextScreen::Locate(int row, int column, CallerLocation where) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    RaiseError(ErrorNumber::kIllegalFunctionCall, where);
-  }
-  HideCursorOnce();
-  cursor_ = {row, column};
-}
-
 void TextScreen::Clear() {
   HideCursorOnce();
   cells_.fill(ScreenCell{' ', attribute_});
   changed_ = kWholeGrid;
   cursor_ = {1, 1};
-  ShowUnlessHolding();
-}
-
-void TextScreen::Print(const Text& text, bool line_end) {
-  HideCursorOnce();
-  if (text.empty() && !line_end) return;
-  const int room = kColumns + 1 - cursor_.column;
-  if (static_cast<int>(text.size()) > room && cursor_.column != 1) LineEnd();
-  for (const char c : text) PutChar(static_cast<uint8_t>(c), attribute_);
-  if (line_end) LineEnd();
   ShowUnlessHolding();
 }
 

@@ -6,6 +6,7 @@
 
 #include "console/caller_location.h"
 #include "console/cell_set.h"
+#include "console/run_error.h"
 #include "console/screen_cell.h"
 #include "console/text.h"
 
@@ -112,5 +113,34 @@ class TextScreen {
   bool holding_ = false;
   CellSet changed_;
 };
+
+// Inline, as the helpers above: the end screen sets the colours, locates and prints a character on every
+// pass, and a call into another file for each made a third of what a pass cost.
+inline void TextScreen::SetColour(int foreground, int background, CallerLocation where) {
+  if (foreground < 0 || foreground > 31) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+  if (background < 0 || background > 15) RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+  foreground_ = foreground;
+  background_ = background;
+  const int blink = foreground >= 16 ? 0x80 : 0;
+  attribute_ = CellAttribute{static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15) | blink)};
+}
+
+inline void TextScreen::Locate(int row, int column, CallerLocation where) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    RaiseError(ErrorNumber::kIllegalFunctionCall, where);
+  }
+  HideCursorOnce();
+  cursor_ = {row, column};
+}
+
+inline void TextScreen::Print(const Text& text, bool line_end) {
+  HideCursorOnce();
+  if (text.empty() && !line_end) return;
+  const int room = kColumns + 1 - cursor_.column;
+  if (static_cast<int>(text.size()) > room && cursor_.column != 1) LineEnd();
+  for (const char c : text) PutChar(static_cast<uint8_t>(c), attribute_);
+  if (line_end) LineEnd();
+  ShowUnlessHolding();
+}
 
 }  // namespace console

@@ -144,7 +144,7 @@ Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profil
 void Renderer::SetSize(int rows, int columns) {
   placement_ = GridPlacement(std::clamp(rows, 1, kMaxRows), std::clamp(columns, 1, kMaxColumns));
   pen_.reset();
-  cursor_.reset();
+  cursor_ = kNowhere;
 }
 
 void Renderer::Resize(int rows, int columns) {
@@ -169,7 +169,7 @@ void Renderer::Settle(const CellSet& changed, OutputBytes& out) {
   constexpr uint8_t kNoBreakSpace = 255;
   out += "\x1b[H";
   out += glyphs_[kNoBreakSpace];
-  cursor_.reset();
+  cursor_ = kNowhere;
   pen_.reset();
 }
 
@@ -207,7 +207,7 @@ std::string Renderer::Draw(const Grid& wanted, const CellSet& changed) {
 // A wrap is relied on only within one draw: what the session sends between two draws (a frame's end, the
 // cursor's visibility) may end it on some terminals, so the next draw moves explicitly.
 void Renderer::ForgetPendingWrap() {
-  if (cursor_ && cursor_->column > placement_.columns()) cursor_.reset();
+  if (cursor_.column > placement_.columns()) cursor_ = kNowhere;
 }
 
 void Renderer::Redraw(const Grid& wanted, OutputBytes& out) {
@@ -237,12 +237,12 @@ std::string Renderer::Scroll(const Grid& wanted) {
     out += ';';
     AppendNumber(placement_.top() + last, out);
     out += 'r';
-    cursor_.reset();
+    cursor_ = kNowhere;
     MoveTo({placement_.top() + last, 1}, out);
     out +=
         "\x1b"
         "D\x1b[r";
-    cursor_.reset();
+    cursor_ = kNowhere;
   }
   const auto row_start = [](int row) { return CellIndex(row, 1); };
   std::copy(shown_.begin() + row_start(2), shown_.begin() + row_start(kScrollRows + 1), shown_.begin() + row_start(1));
@@ -303,8 +303,7 @@ void Renderer::EraseMarginsOfRow(int row, bool beside_grid, OutputBytes& out) {
     return;
   }
   PayRun(out);
-  const bool wraps_here =
-      cursor_ && cursor_->column > placement_.columns() && at.row == cursor_->row + 1 && at.column == 1;
+  const bool wraps_here = cursor_.column > placement_.columns() && at.row == cursor_.row + 1 && at.column == 1;
   if (!wraps_here) MoveTo(at, out);
   Pen(cell.attribute, out);
   out += glyph_pieces_[cell.code];
@@ -326,7 +325,7 @@ void Renderer::PayOwed(const Run& run, OutputBytes& out) {
   const std::string& glyph = glyphs_[run.cell.code];
   // Some terminals (libvterm among them) leave a wrap pending when a repeat ends next to the last
   // column: the run's last cell is written out there instead.
-  const int written_after = cursor_ && cursor_->column == placement_.columns() ? 1 : 0;
+  const int written_after = cursor_.column == placement_.columns() ? 1 : 0;
   owed -= written_after;
   std::string repeat = "\x1b[";
   AppendNumber(owed, repeat);
@@ -347,9 +346,9 @@ void Renderer::PayOwed(const Run& run, OutputBytes& out) {
   const auto add_number = [&](int n) { end = WriteNumber(n, end); };
   *end++ = '\x1b';
   *end++ = '[';
-  if (cursor_ && cursor_->row == to.row && cursor_->column < to.column) {
+  if (cursor_.row == to.row && cursor_.column < to.column) {
     // Forward on the same row is shorter than an absolute move.
-    const int distance = to.column - cursor_->column;
+    const int distance = to.column - cursor_.column;
     if (distance > 1) add_number(distance);
     *end++ = 'C';
   } else {
@@ -392,7 +391,7 @@ void Renderer::ChangePen(CellAttribute shown, OutputBytes& out) const {
 std::string Renderer::PlaceCursor(CursorPosition at) {
   OutputBytes out;
   const OutputPosition to = placement_.CursorAt(at);
-  cursor_.reset();  // force the absolute move: the cursor's own place must be exact
+  cursor_ = kNowhere;  // force the absolute move: the cursor's own place must be exact
   MoveTo({to.row, to.column}, out);
   return out.Take();
 }
@@ -403,7 +402,7 @@ std::string Renderer::PlaceCursorForShell(CursorPosition at, const Grid& shown) 
   });
   const OutputPosition to = placement_.CursorForShell(at, black);
   OutputBytes out;
-  cursor_.reset();  // force the absolute move: the cursor's own place must be exact
+  cursor_ = kNowhere;  // force the absolute move: the cursor's own place must be exact
   MoveTo({to.row, to.column}, out);
   return out.Take();
 }

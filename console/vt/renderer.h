@@ -52,6 +52,7 @@ class Renderer {
     int row, column;  // 1-based terminal coordinates
     friend bool operator==(Position, Position) = default;
   };
+  static constexpr Position kNowhere{0, 0};
   // A run of equal cells whose first cell is written and the rest are still owed.
   struct Run {
     ScreenCell cell;
@@ -91,7 +92,9 @@ class Renderer {
   bool margins_unknown_ = false;
   bool settle_owed_ = false;
   std::optional<CellAttribute> pen_;
-  std::optional<Position> cursor_;  // one column past the last while the terminal's wrap is pending
+  // Where the terminal's cursor is, one column past the last while its wrap is pending; row 0 where
+  // that is not known, which no position compares equal or next to.
+  Position cursor_ = kNowhere;
   std::optional<Run> run_;
 };
 
