@@ -31,7 +31,7 @@ constexpr int kMostDigits = 11;  // of any int
     return at + 1;
   }
   if (n >= 10 && n < 100) {
-    std::memcpy(at, kTwoDigits + 2 * n, 2);
+    std::memcpy(at, &kTwoDigits[static_cast<std::size_t>(n) * 2], 2);
     return at + 2;
   }
   return WriteLargeNumber(n, at);
