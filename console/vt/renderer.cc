@@ -130,6 +130,7 @@ Renderer::Renderer(TerminalProfile profile, GlyphTable glyphs) : profile_(profil
   const auto pen = [this](std::optional<CellAttribute> from, int to, PenPiece& piece) {
     std::string bytes;
     AppendPenChange(from, CellAttribute{static_cast<uint8_t>(to)}, profile_.colours, bytes);
+    // Always kept: the longest pen, reset and both colours in true colour with blink, is 40 bytes.
     piece.Keep(bytes);
   };
   for (int value = 0; value < 256; ++value) pen(std::nullopt, value, complete_pens_[value]);
